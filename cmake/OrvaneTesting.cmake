@@ -1,0 +1,15 @@
+# orvane_add_qtest(<name> SOURCES <files...> LIBS <targets...> [ENV <VAR=value...>])
+# Builds one QtTest program and registers it with CTest. Every test runs offscreen, with
+# HOME, XDG_* folders of its own under the build tree, so nothing of the user's is touched.
+function(orvane_add_qtest name)
+  cmake_parse_arguments(ARG "" "" "SOURCES;LIBS;ENV" ${ARGN})
+  add_executable(${name} ${ARG_SOURCES})
+  target_link_libraries(${name} PRIVATE ${ARG_LIBS} Qt6::Test orvane_options)
+  add_test(NAME ${name} COMMAND ${name})
+
+  set(home "${CMAKE_BINARY_DIR}/test-home/${name}")
+  file(MAKE_DIRECTORY "${home}/config" "${home}/data" "${home}/cache" "${home}/runtime")
+  file(CHMOD "${home}/runtime" DIRECTORY_PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE)
+  set_tests_properties(${name} PROPERTIES ENVIRONMENT
+    "QT_QPA_PLATFORM=offscreen;HOME=${home};XDG_CONFIG_HOME=${home}/config;XDG_DATA_HOME=${home}/data;XDG_CACHE_HOME=${home}/cache;XDG_RUNTIME_DIR=${home}/runtime;${ARG_ENV}")
+endfunction()

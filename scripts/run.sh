@@ -1,0 +1,11 @@
+#!/usr/bin/env bash
+# Builds Orvane (release) and starts the calculator.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+. scripts/deps.sh
+ensure_packages "${BUILD_PACKAGES[@]}"
+
+cmake -S . -B build/release -G Ninja -DCMAKE_BUILD_TYPE=Release \
+  -DBUILD_TESTING=OFF -DORVANE_BUILD_BENCH=OFF
+cmake --build build/release --target orvane
+exec build/release/src/app/orvane "$@"

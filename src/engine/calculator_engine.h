@@ -1,0 +1,92 @@
+#pragma once
+
+#include "engine/value_stack.h"
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <deque>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace orvane {
+
+// The six memory registers M1..M6, in key order; an empty optional is an empty register.
+using MemoryRegisters = std::array<std::optional<double>, 6>;
+
+// Converts a typed number to a double. The whole text must be a literal
+// -?digits(.digits*)?(e-?digits)?; the result is the nearest double, with overflow
+// giving an infinity and underflow a zero, each with the literal's sign.
+// Returns nothing for any other text.
+std::optional<double> parseTypedNumber(std::string_view text);
+
+// The calculator behind the screen: stack, typed number, memory registers, undo history.
+// It knows nothing of any UI; every key reaches it as a label through onButton().
+class CalculatorEngine {
+public:
+    static constexpr std::int64_t DefaultUndoLimit = 10;
+
+    // Applies one key label in any state. Labels outside the vocabulary only disarm STO and CLR.
+    void onButton(std::string_view label);
+
+    // The stack, level 1 (X) first.
+    const ValueStack& stack() const noexcept { return stack_; }
+    std::size_t stackDepth() const noexcept { return stack_.size(); }
+
+    // The number being typed, exactly as the input row shows it ("" when not entering).
+    const std::string& buffer() const noexcept { return buffer_; }
+    bool entering() const noexcept { return entering_; }
+    bool expMode() const noexcept { return expMode_; }
+    const std::string& mantissa() const noexcept { return mantissa_; }
+    const std::string& exponent() const noexcept { return exponent_; }
+
+    bool storeMode() const noexcept { return storeMode_; }
+    bool clearMode() const noexcept { return clearMode_; }
+
+    const MemoryRegisters& memory() const noexcept { return memory_; }
+    // The register for "M1".."M6"; nothing for any other label or an empty register.
+    std::optional<double> memoryValue(std::string_view label) const noexcept;
+
+    // UNDO has something to do: a number is being typed or the history holds a snapshot.
+    bool canUndo() const noexcept { return entering_ || !undoHistory_.empty(); }
+    std::size_t historyLength() const noexcept { return undoHistory_.size(); }
+    // Snapshot i of the history, oldest first. Precondition: i < historyLength().
+    const ValueStack& historyEntry(std::size_t i) const noexcept { return undoHistory_[i]; }
+
+    // The bound on the history. 0 (shown as "∞") keeps every snapshot; negative values count as 0.
+    std::int64_t undoLimit() const noexcept { return undoLimit_; }
+    void setUndoLimit(std::int64_t limit) noexcept;
+
+private:
+    void numberEntry(std::string_view label);
+    void typeDigit(char digit);
+    void typePoint();
+    void typeExp();
+    void backspace();
+    void changeTypedSign();
+    void stackCommand(std::string_view label);
+    void applyOperator(std::string_view label);
+    void memoryKey(std::size_t index);
+    void undo();
+
+    void pushBuffer();
+    void rebuildBuffer();
+    void clearInput();
+    void pushToStack(double value);
+    void saveUndo();
+
+    ValueStack stack_;
+    std::deque<ValueStack> undoHistory_;
+    std::string buffer_;
+    bool entering_ = false;
+    bool expMode_ = false;
+    std::string mantissa_;
+    std::string exponent_;
+    MemoryRegisters memory_{};
+    bool storeMode_ = false;
+    bool clearMode_ = false;
+    std::int64_t undoLimit_ = DefaultUndoLimit;
+};
+
+} // namespace orvane

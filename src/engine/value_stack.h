@@ -1,0 +1,77 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <iterator>
+
+namespace orvane {
+
+// A persistent stack of doubles: copies share their nodes, so a copy costs O(1)
+// and an undo snapshot adds only what later keys change. Level 1 (X) is the top.
+// Single-threaded by design: the reference counts are plain integers.
+class ValueStack {
+    struct Node;
+
+public:
+    ValueStack() = default;
+    ValueStack(const ValueStack& other) noexcept;
+    ValueStack(ValueStack&& other) noexcept;
+    ValueStack& operator=(const ValueStack& other) noexcept;
+    ValueStack& operator=(ValueStack&& other) noexcept;
+    // Releases nodes iteratively, so a stack of any depth is destroyed without recursion.
+    ~ValueStack();
+
+    std::size_t size() const noexcept { return size_; }
+    bool empty() const noexcept { return size_ == 0; }
+
+    // The value at level + 1 (0 is X). Precondition: index < size(). O(index).
+    double at(std::size_t index) const noexcept;
+    // X. Precondition: !empty().
+    double top() const noexcept;
+
+    // Puts a value on top (becomes X). O(1).
+    void push(double value);
+    // Removes X; does nothing on an empty stack. O(1).
+    void pop() noexcept;
+    // Empties the stack (iterative release).
+    void clear() noexcept;
+
+    // Iterates from level 1 (X) downwards.
+    class const_iterator {
+    public:
+        using iterator_category = std::forward_iterator_tag;
+        using value_type = double;
+        using difference_type = std::ptrdiff_t;
+        using pointer = const double*;
+        using reference = const double&;
+
+        const_iterator() = default;
+        reference operator*() const noexcept;
+        const_iterator& operator++() noexcept;
+        const_iterator operator++(int) noexcept {
+            auto copy = *this;
+            ++*this;
+            return copy;
+        }
+        bool operator==(const const_iterator&) const = default;
+
+    private:
+        friend class ValueStack;
+        explicit const_iterator(const Node* node) : node_(node) {}
+        const Node* node_ = nullptr;
+    };
+
+    const_iterator begin() const noexcept { return const_iterator(head_); }
+    const_iterator end() const noexcept { return const_iterator(); }
+
+    // True when both handles share the same top node (same content, no copy made).
+    bool sharesWith(const ValueStack& other) const noexcept { return head_ == other.head_; }
+
+private:
+    static void release(Node* node) noexcept;
+
+    Node* head_ = nullptr;
+    std::size_t size_ = 0;
+};
+
+} // namespace orvane

@@ -1,0 +1,113 @@
+#include "keypad/button_grid.h"
+
+#include "engine/key_labels.h"
+#include "keypad/calc_button.h"
+
+#include <QResizeEvent>
+
+#include <utility>
+
+namespace orvane {
+
+ButtonGrid::ButtonGrid(Haptics* haptics, QWidget* parent)
+    : QWidget(parent) {
+    const auto defs = detail::keyRows(inputs_.storeMode);
+    for (std::size_t r = 0; r < detail::RowCount; ++r) {
+        rows_[r].reserve(defs[r].size());
+        for (const detail::BtnDef& def : defs[r]) {
+            auto* key = new CalcButton(this);
+            key->setDefinition(def);
+            key->setHaptics(haptics);
+            // Labels are static constants, so the view outlives every key.
+            key->setOnTap([this, label = def.label] {
+                if (onButton_) {
+                    onButton_(label);
+                }
+            });
+            if (def.label == keys::AllClear) {
+                key->setOnLongPress([this] {
+                    if (onSettings_) {
+                        onSettings_();
+                    }
+                });
+            }
+            rows_[r].push_back(key);
+        }
+    }
+    setInputs(inputs_);
+}
+
+ButtonGrid::~ButtonGrid() = default;
+
+void ButtonGrid::setOnButton(std::function<void(std::string_view)> onButton) {
+    onButton_ = std::move(onButton);
+}
+
+void ButtonGrid::setOnSettings(std::function<void()> onSettings) {
+    onSettings_ = std::move(onSettings);
+}
+
+void ButtonGrid::setHapticEnabled(bool on) {
+    for (const auto& row : rows_) {
+        for (CalcButton* key : row) {
+            key->setHapticEnabled(on);
+        }
+    }
+}
+
+void ButtonGrid::setInputs(const GridInputs& inputs) {
+    inputs_ = inputs;
+    const auto defs = detail::keyRows(inputs_.storeMode);
+    for (std::size_t r = 0; r < detail::RowCount; ++r) {
+        for (std::size_t c = 0; c < rows_[r].size(); ++c) {
+            const detail::BtnDef& def = defs[r][c];
+            rows_[r][c]->setDefinition(def);
+            rows_[r][c]->setFlags(detail::keyFlags(def.label, inputs_));
+        }
+    }
+}
+
+void ButtonGrid::setLightness(double t) {
+    for (const auto& row : rows_) {
+        for (CalcButton* key : row) {
+            key->setLightness(t);
+        }
+    }
+}
+
+CalcButton* ButtonGrid::button(std::string_view label) const {
+    for (const auto& row : rows_) {
+        for (CalcButton* key : row) {
+            if (key->definition().label == label) {
+                return key;
+            }
+        }
+    }
+    return nullptr;
+}
+
+QSize ButtonGrid::sizeHint() const {
+    return {360, 480};
+}
+
+void ButtonGrid::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    layoutKeys();
+}
+
+void ButtonGrid::layoutKeys() {
+    const int w = width();
+    const int h = height();
+    for (std::size_t r = 0; r < detail::RowCount; ++r) {
+        const int top = detail::rowEdge(h, r);
+        const int bottom = detail::rowEdge(h, r + 1);
+        const std::size_t count = rows_[r].size();
+        for (std::size_t c = 0; c < count; ++c) {
+            const int left = detail::columnEdge(w, c, count);
+            const int right = detail::columnEdge(w, c + 1, count);
+            rows_[r][c]->setGeometry(left, top, right - left, bottom - top);
+        }
+    }
+}
+
+} // namespace orvane

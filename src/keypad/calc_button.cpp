@@ -1,0 +1,334 @@
+#include "keypad/calc_button.h"
+
+#include "keypad/haptics.h"
+
+#include <QEvent>
+#include <QFont>
+#include <QGuiApplication>
+#include <QImage>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPainterPath>
+#include <QPixmap>
+#include <QPixmapCache>
+#include <QStyleHints>
+#include <QTimer>
+#include <QVariantAnimation>
+
+#include <algorithm>
+#include <cmath>
+#include <utility>
+
+namespace orvane {
+namespace {
+
+constexpr int SplashGrowMs = 200;
+constexpr int SplashFadeMs = 250;
+
+// Elevation 2: a soft rim of a few pixels, a pixel lower than the face.
+constexpr qreal ShadowSpread = 2.5;
+constexpr qreal ShadowOffsetY = 1.0;
+constexpr int ShadowLayers = 5;
+constexpr qreal ShadowStrength = 0.4;
+
+QColor argb(std::uint32_t color) {
+    return QColor::fromRgba(static_cast<QRgb>(color));
+}
+
+// The face's shadow, drawn once per face size, colour and pixel ratio and then reused:
+// nested rounded rectangles whose alphas add up to a falloff away from the face.
+QPixmap shadowPixmap(QSizeF face, std::uint32_t color, qreal dpr) {
+    const QString key = QStringLiteral("orvane-key-shadow-%1x%2-%3-%4")
+                            .arg(face.width())
+                            .arg(face.height())
+                            .arg(color, 8, 16, QLatin1Char('0'))
+                            .arg(dpr);
+    QPixmap pixmap;
+    if (QPixmapCache::find(key, &pixmap)) {
+        return pixmap;
+    }
+    const QSizeF logical(face.width() + 2 * ShadowSpread, face.height() + 2 * ShadowSpread);
+    QImage image(std::max(1, static_cast<int>(std::ceil(logical.width() * dpr))),
+                 std::max(1, static_cast<int>(std::ceil(logical.height() * dpr))),
+                 QImage::Format_ARGB32_Premultiplied);
+    image.setDevicePixelRatio(dpr);
+    image.fill(Qt::transparent);
+    {
+        QPainter painter(&image);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setPen(Qt::NoPen);
+        QColor layer = argb(color);
+        layer.setAlphaF(layer.alphaF() * ShadowStrength / ShadowLayers);
+        painter.setBrush(layer);
+        const QRectF base(QPointF(ShadowSpread, ShadowSpread), face);
+        for (int i = ShadowLayers; i >= 1; --i) {
+            const qreal grow = ShadowSpread * i / ShadowLayers;
+            painter.drawRoundedRect(base.adjusted(-grow, -grow, grow, grow),
+                                    detail::FaceRadius + grow, detail::FaceRadius + grow);
+        }
+    }
+    pixmap = QPixmap::fromImage(std::move(image));
+    QPixmapCache::insert(key, pixmap);
+    return pixmap;
+}
+
+} // namespace
+
+CalcButton::CalcButton(QWidget* parent)
+    : QAbstractButton(parent)
+    , longPressTimer_(new QTimer(this))
+    , splashGrowth_(new QVariantAnimation(this))
+    , splashFade_(new QVariantAnimation(this)) {
+    // Keys are driven by the pointer; the keyboard goes through the key mapping instead,
+    // so Space on a focused key must not press it behind the mapping's back.
+    setFocusPolicy(Qt::NoFocus);
+
+    longPressTimer_->setSingleShot(true);
+    connect(longPressTimer_, &QTimer::timeout, this, [this] { runLongPress(); });
+    connect(this, &QAbstractButton::clicked, this, [this] { runTap(); });
+
+    splashGrowth_->setStartValue(0.0);
+    splashGrowth_->setEndValue(1.0);
+    splashGrowth_->setDuration(SplashGrowMs);
+    splashGrowth_->setEasingCurve(QEasingCurve::OutCubic);
+    connect(splashGrowth_, &QVariantAnimation::valueChanged, this, [this](const QVariant& v) {
+        splashGrowthValue_ = v.toDouble();
+        update();
+    });
+    splashFade_->setEndValue(0.0);
+    splashFade_->setDuration(SplashFadeMs);
+    connect(splashFade_, &QVariantAnimation::valueChanged, this, [this](const QVariant& v) {
+        splashOpacity_ = v.toDouble();
+        update();
+    });
+
+    applyAcceptance();
+}
+
+CalcButton::~CalcButton() = default;
+
+void CalcButton::setDefinition(const detail::BtnDef& def) {
+    if (def.label == def_.label && def.style == def_.style) {
+        return;
+    }
+    const bool labelChanged = def.label != def_.label;
+    def_ = def;
+    if (labelChanged) {
+        setText(QString::fromUtf8(def_.label.data(), static_cast<qsizetype>(def_.label.size())));
+    }
+    update();
+}
+
+void CalcButton::setFlags(const detail::KeyFlags& flags) {
+    if (flags == flags_) {
+        return;
+    }
+    flags_ = flags;
+    applyAcceptance();
+    update();
+}
+
+void CalcButton::setStoreTarget(bool on) {
+    detail::KeyFlags flags = flags_;
+    flags.storeTarget = on;
+    setFlags(flags);
+}
+
+void CalcButton::setClearTarget(bool on) {
+    detail::KeyFlags flags = flags_;
+    flags.clearTarget = on;
+    setFlags(flags);
+}
+
+void CalcButton::setMemoryEmpty(bool on) {
+    detail::KeyFlags flags = flags_;
+    flags.memoryEmpty = on;
+    setFlags(flags);
+}
+
+void CalcButton::setKeyDisabled(bool on) {
+    detail::KeyFlags flags = flags_;
+    flags.disabled = on;
+    setFlags(flags);
+}
+
+void CalcButton::setOnTap(std::function<void()> action) {
+    onTap_ = std::move(action);
+}
+
+void CalcButton::setOnLongPress(std::function<void()> action) {
+    onLongPress_ = std::move(action);
+    if (!onLongPress_) {
+        longPressTimer_->stop();
+    }
+}
+
+void CalcButton::setLightness(double t) {
+    const double clamped = std::clamp(t, 0.0, 1.0);
+    if (clamped == lightness_) {
+        return;
+    }
+    lightness_ = clamped;
+    update();
+}
+
+std::uint32_t CalcButton::shownFgColor() const noexcept {
+    return detail::blendArgb(detail::fgColor(def_.style, flags_, Brightness::dark),
+                             detail::fgColor(def_.style, flags_, Brightness::light), lightness_);
+}
+
+std::uint32_t CalcButton::shownBgColor() const noexcept {
+    return detail::blendArgb(detail::bgColor(def_.style, flags_, Brightness::dark),
+                             detail::bgColor(def_.style, flags_, Brightness::light), lightness_);
+}
+
+QSize CalcButton::sizeHint() const {
+    return {64, 48};
+}
+
+QSize CalcButton::minimumSizeHint() const {
+    return {16, 16};
+}
+
+QRectF CalcButton::faceRect() const {
+    const qreal m = detail::outerMargin(def_.style);
+    return QRectF(rect()).adjusted(m, m, -m, -m);
+}
+
+void CalcButton::paintEvent(QPaintEvent*) {
+    const QRectF face = faceRect();
+    if (face.width() <= 0 || face.height() <= 0) {
+        return;
+    }
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+
+    painter.drawPixmap(face.topLeft() + QPointF(-ShadowSpread, -ShadowSpread + ShadowOffsetY),
+                       shadowPixmap(face.size(), detail::ShadowColor, devicePixelRatioF()));
+
+    QPainterPath facePath;
+    facePath.addRoundedRect(face, detail::FaceRadius, detail::FaceRadius);
+    painter.fillPath(facePath, argb(shownBgColor()));
+
+    // A key that refuses taps is disabled as a widget, so it never shows touch feedback.
+    if (isEnabled()) {
+        if (isDown()) {
+            painter.fillPath(facePath, argb(detail::HighlightColor));
+        }
+        if (splashOpacity_ > 0.0 && splashGrowthValue_ > 0.0) {
+            QColor splash = argb(detail::SplashColor);
+            splash.setAlphaF(splash.alphaF() * splashOpacity_);
+            const QPointF far(splashCenter_.x() < face.center().x() ? face.right() : face.left(),
+                              splashCenter_.y() < face.center().y() ? face.bottom() : face.top());
+            const qreal reach =
+                std::hypot(far.x() - splashCenter_.x(), far.y() - splashCenter_.y());
+            const qreal radius = reach * splashGrowthValue_;
+            painter.save();
+            painter.setClipPath(facePath);
+            painter.setPen(Qt::NoPen);
+            painter.setBrush(splash);
+            painter.drawEllipse(splashCenter_, radius, radius);
+            painter.restore();
+        }
+    }
+
+    QFont labelFont = font();
+    labelFont.setPixelSize(static_cast<int>(std::lround(detail::fontSize(def_.label))));
+    labelFont.setWeight(static_cast<QFont::Weight>(detail::LabelWeight));
+    labelFont.setLetterSpacing(QFont::AbsoluteSpacing, detail::letterSpacing(def_.label));
+    painter.setFont(labelFont);
+    painter.setPen(argb(shownFgColor()));
+    painter.drawText(face, Qt::AlignCenter, text());
+}
+
+void CalcButton::mousePressEvent(QMouseEvent* event) {
+    QAbstractButton::mousePressEvent(event);
+    if (event->button() != Qt::LeftButton || !isDown()) {
+        return;
+    }
+    longPressed_ = false;
+    startSplash(event->position());
+    if (onLongPress_) {
+        longPressTimer_->start(QGuiApplication::styleHints()->mousePressAndHoldInterval());
+    }
+}
+
+void CalcButton::mouseMoveEvent(QMouseEvent* event) {
+    if (longPressed_) {
+        // The press is spent; moving back over the key must not re-arm a tap.
+        event->accept();
+        return;
+    }
+    QAbstractButton::mouseMoveEvent(event);
+    if (!isDown()) {
+        longPressTimer_->stop();
+    }
+}
+
+void CalcButton::mouseReleaseEvent(QMouseEvent* event) {
+    if (event->button() == Qt::LeftButton) {
+        longPressTimer_->stop();
+        fadeSplash();
+        if (longPressed_) {
+            longPressed_ = false;
+            // Not down any more, so the base class ends the press without a click.
+            setDown(false);
+        }
+    }
+    QAbstractButton::mouseReleaseEvent(event);
+}
+
+void CalcButton::changeEvent(QEvent* event) {
+    if (event->type() == QEvent::EnabledChange && !isEnabled()) {
+        longPressTimer_->stop();
+        longPressed_ = false;
+        splashGrowth_->stop();
+        splashFade_->stop();
+        splashOpacity_ = 0.0;
+    }
+    QAbstractButton::changeEvent(event);
+}
+
+void CalcButton::runTap() {
+    if (!detail::acceptsTaps(flags_)) {
+        return;
+    }
+    if (hapticEnabled_ && haptics_ != nullptr) {
+        haptics_->lightImpact();
+    }
+    if (onTap_) {
+        onTap_();
+    }
+}
+
+void CalcButton::runLongPress() {
+    longPressed_ = true;
+    setDown(false);
+    fadeSplash();
+    if (onLongPress_) {
+        onLongPress_();
+    }
+}
+
+void CalcButton::startSplash(QPointF center) {
+    splashCenter_ = center;
+    splashFade_->stop();
+    splashOpacity_ = 1.0;
+    splashGrowthValue_ = 0.0;
+    splashGrowth_->stop();
+    splashGrowth_->start();
+}
+
+void CalcButton::fadeSplash() {
+    if (splashOpacity_ <= 0.0 || splashFade_->state() == QAbstractAnimation::Running) {
+        return;
+    }
+    splashFade_->setStartValue(splashOpacity_);
+    splashFade_->start();
+}
+
+void CalcButton::applyAcceptance() {
+    setEnabled(detail::acceptsTaps(flags_));
+}
+
+} // namespace orvane

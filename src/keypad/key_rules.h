@@ -1,0 +1,107 @@
+#pragma once
+
+#include "engine/calculator_engine.h"
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string_view>
+
+namespace orvane {
+
+// The brightness of the theme in force; the keys have one colour set for each.
+enum class Brightness { light, dark };
+
+// The engine state that the keypad is drawn from; the screen fills it after every key.
+struct GridInputs {
+    bool storeMode = false; // STO is armed
+    bool clearMode = false; // CLR is armed
+    bool canUndo = false;   // a number is being typed or the undo history is not empty
+    bool entering = false;  // a number is being typed
+    std::size_t stackDepth = 0;
+    MemoryRegisters memory{};
+};
+
+namespace detail {
+
+// The key styles. The order is part of the look: colours are looked up by position.
+enum class BtnStyle { number, operator_, action, enter, special, memory, undo };
+
+inline constexpr std::size_t StyleCount = 7;
+
+// One key: its label (also the text shown) and its style.
+struct BtnDef {
+    std::string_view label;
+    BtnStyle style = BtnStyle::number;
+};
+
+inline constexpr std::size_t RowCount = 7;
+
+// The keypad's rows from top to bottom, each left to right. Only STO's style depends on
+// storeMode (enter while armed, action otherwise). The spans point to static tables.
+std::array<std::span<const BtnDef>, RowCount> keyRows(bool storeMode);
+
+// The top edge of row `row` (0..RowCount) in a grid of the given height: the two memory rows
+// are half as high as the others, and the edges are rounded so that the rows fill it exactly.
+int rowEdge(int height, std::size_t row);
+
+// The left edge of column `column` (0..columns) when `width` is shared equally by `columns`.
+int columnEdge(int width, std::size_t column, std::size_t columns);
+
+// What a key shows and whether it takes taps, beyond its definition.
+struct KeyFlags {
+    bool storeTarget = false; // memory key while STO is armed (empty ones included)
+    bool clearTarget = false; // memory key holding a value while CLR is armed
+    bool memoryEmpty = false; // memory key whose register holds no value
+    bool disabled = false;    // isDisabled() of the label
+
+    bool operator==(const KeyFlags&) const = default;
+};
+
+// The register index 0..5 of "M1".."M6"; nothing for any other label.
+std::optional<std::size_t> memoryIndex(std::string_view label) noexcept;
+
+// Whether the key with this label is disabled in the given state. Labels are compared as
+// exact strings; unknown labels are never disabled.
+bool isDisabled(std::string_view label, const GridInputs& inputs) noexcept;
+
+// The flags of the key with this label in the given state.
+KeyFlags keyFlags(std::string_view label, const GridInputs& inputs) noexcept;
+
+// A key ignores taps when disabled, or when it is an empty register that is not a store target.
+bool acceptsTaps(const KeyFlags& flags) noexcept;
+
+// The number of characters (code points) of a UTF-8 text.
+std::size_t characterCount(std::string_view text) noexcept;
+
+// The label's font size in logical pixels: 13 for the word keys, 26 for one-character keys,
+// 14 for the rest (the memory keys).
+double fontSize(std::string_view label) noexcept;
+
+// The label's letter spacing: 0 up to two characters, 0.5 from three on.
+double letterSpacing(std::string_view label) noexcept;
+
+// The margin around the key's face inside its cell.
+int outerMargin(BtnStyle style) noexcept;
+
+// The label colour (0xAARRGGBB). A disabled key's style colour gets alpha 0x50; the
+// clear, store and empty colours are never dimmed.
+std::uint32_t fgColor(BtnStyle style, const KeyFlags& flags, Brightness brightness) noexcept;
+
+// The face colour (0xAARRGGBB); never dimmed.
+std::uint32_t bgColor(BtnStyle style, const KeyFlags& flags, Brightness brightness) noexcept;
+
+// Channel-wise mix of two colours: t = 0 gives `from`, t = 1 gives `to` exactly; t is clamped.
+std::uint32_t blendArgb(std::uint32_t from, std::uint32_t to, double t) noexcept;
+
+// The colours of the pressed highlight, the tap splash and the face's shadow.
+inline constexpr std::uint32_t HighlightColor = 0x1AFFFFFF;
+inline constexpr std::uint32_t SplashColor = 0x1FFFFFFF;
+inline constexpr std::uint32_t ShadowColor = 0x8A000000;
+inline constexpr double FaceRadius = 8.0;
+inline constexpr int LabelWeight = 500;
+
+} // namespace detail
+} // namespace orvane

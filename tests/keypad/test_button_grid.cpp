@@ -1,0 +1,316 @@
+#include "engine/key_labels.h"
+#include "keypad/button_grid.h"
+#include "keypad/calc_button.h"
+#include "paint_counter.h"
+#include "recording_haptics.h"
+
+#include <QGuiApplication>
+#include <QStyleHints>
+#include <QtTest>
+
+#include <memory>
+#include <set>
+#include <string>
+#include <vector>
+
+using namespace orvane;
+using detail::BtnStyle;
+namespace k = orvane::keys;
+
+namespace {
+
+using Log = std::vector<std::string>;
+
+QString hex(std::uint32_t color) {
+    return QStringLiteral("0x%1").arg(color, 8, 16, QLatin1Char('0')).toUpper();
+}
+
+GridInputs depth(std::size_t values) {
+    GridInputs in;
+    in.stackDepth = values;
+    in.canUndo = values > 0;
+    return in;
+}
+
+int pressAndHoldMs() {
+    return QGuiApplication::styleHints()->mousePressAndHoldInterval();
+}
+
+} // namespace
+
+Q_DECLARE_METATYPE(GridInputs)
+Q_DECLARE_METATYPE(Log)
+
+class TestButtonGrid : public QObject {
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+
+    void tapSendsLabelAfterHaptic_data();
+    void tapSendsLabelAfterHaptic();
+    void hapticsOffSendsOnlyTheLabel();
+    void gridWithoutHapticsStillSends();
+
+    void longPressOnAcOpensSettingsOnly();
+    void longPressOnAnotherKeyIsAPlainTap();
+    void refusedKeyShowsNoPress();
+
+    void rowsFillTheHeight();
+    void storeKeyTakesEnterStyleWhileArmed();
+    void rebuildRepaintsOnlyChangedKeys();
+
+    void faceColorsOnScreen_data();
+    void faceColorsOnScreen();
+    void lightnessBlendsBetweenThemes();
+
+private:
+    CalcButton* key(std::string_view label) const { return grid_->button(label); }
+
+    Log log_;
+    std::unique_ptr<RecordingHaptics> haptics_;
+    std::unique_ptr<ButtonGrid> grid_;
+};
+
+void TestButtonGrid::init() {
+    log_.clear();
+    haptics_ = std::make_unique<RecordingHaptics>(&log_);
+    grid_ = std::make_unique<ButtonGrid>(haptics_.get());
+    grid_->setOnButton([this](std::string_view label) { log_.emplace_back(label); });
+    grid_->setOnSettings([this] { log_.emplace_back("settings"); });
+    grid_->setHapticEnabled(true);
+    grid_->resize(360, 600);
+    grid_->show();
+    QVERIFY(QTest::qWaitForWindowExposed(grid_.get()));
+}
+
+void TestButtonGrid::cleanup() {
+    grid_.reset();
+    haptics_.reset();
+}
+
+void TestButtonGrid::tapSendsLabelAfterHaptic_data() {
+    QTest::addColumn<GridInputs>("inputs");
+    QTest::addColumn<QString>("label");
+    QTest::addColumn<Log>("expected");
+
+    const auto q = [](std::string_view s) {
+        return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size()));
+    };
+    const auto tapped = [](std::string_view s) { return Log{"haptic", std::string(s)}; };
+
+    GridInputs store = depth(1);
+    store.storeMode = true;
+    GridInputs clear = depth(1);
+    clear.clearMode = true;
+    clear.memory[1] = 2.5;
+
+    QTest::newRow("digit in the start state") << GridInputs{} << q(k::Digit7) << tapped(k::Digit7);
+    QTest::newRow("operator with two values") << depth(2) << q(k::Multiply) << tapped(k::Multiply);
+    QTest::newRow("AC") << GridInputs{} << q(k::AllClear) << tapped(k::AllClear);
+    QTest::newRow("disabled DROP on an empty stack") << GridInputs{} << q(k::Drop) << Log{};
+    QTest::newRow("disabled operator with one value") << depth(1) << q(k::Add) << Log{};
+    QTest::newRow("empty register, nothing armed") << depth(1) << q(k::M3) << Log{};
+    QTest::newRow("empty register under STO") << store << q(k::M3) << tapped(k::M3);
+    QTest::newRow("empty register under CLR") << clear << q(k::M1) << Log{};
+    QTest::newRow("clear target under CLR") << clear << q(k::M2) << tapped(k::M2);
+    QTest::newRow("armed STO key") << store << q(k::Store) << tapped(k::Store);
+}
+
+void TestButtonGrid::tapSendsLabelAfterHaptic() {
+    QFETCH(GridInputs, inputs);
+    QFETCH(QString, label);
+    QFETCH(Log, expected);
+
+    grid_->setInputs(inputs);
+    const std::string utf8 = label.toStdString();
+    QTest::mouseClick(key(utf8), Qt::LeftButton);
+    QCOMPARE(log_, expected);
+}
+
+void TestButtonGrid::hapticsOffSendsOnlyTheLabel() {
+    grid_->setHapticEnabled(false);
+    QTest::mouseClick(key(k::Digit5), Qt::LeftButton);
+    QCOMPARE(log_, Log{"5"});
+
+    grid_->setHapticEnabled(true);
+    QTest::mouseClick(key(k::Digit5), Qt::LeftButton);
+    QCOMPARE(log_, (Log{"5", "haptic", "5"}));
+}
+
+void TestButtonGrid::gridWithoutHapticsStillSends() {
+    Log sent;
+    ButtonGrid grid(nullptr);
+    grid.setOnButton([&sent](std::string_view label) { sent.emplace_back(label); });
+    grid.setHapticEnabled(true);
+    grid.resize(300, 480);
+    grid.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&grid));
+    QTest::mouseClick(grid.button(k::Point), Qt::LeftButton);
+    QCOMPARE(sent, Log{"."});
+}
+
+void TestButtonGrid::longPressOnAcOpensSettingsOnly() {
+    // Start state: many keys are disabled, AC's long press still works.
+    CalcButton* ac = key(k::AllClear);
+    QTest::mousePress(ac, Qt::LeftButton);
+    QTest::qWait(pressAndHoldMs() + 150);
+    QCOMPARE(log_, Log{"settings"});
+    QTest::mouseRelease(ac, Qt::LeftButton);
+    QCOMPARE(log_, Log{"settings"});
+    QVERIFY(!ac->isDown());
+
+    // The next short press is an ordinary tap again.
+    QTest::mouseClick(ac, Qt::LeftButton);
+    QCOMPARE(log_, (Log{"settings", "haptic", "AC"}));
+}
+
+void TestButtonGrid::longPressOnAnotherKeyIsAPlainTap() {
+    grid_->setInputs(depth(2));
+    CalcButton* swap = key(k::Swap);
+    QTest::mousePress(swap, Qt::LeftButton);
+    QTest::qWait(pressAndHoldMs() + 150);
+    QVERIFY(log_.empty());
+    QTest::mouseRelease(swap, Qt::LeftButton);
+    QCOMPARE(log_, (Log{"haptic", "SWAP"}));
+}
+
+void TestButtonGrid::refusedKeyShowsNoPress() {
+    CalcButton* drop = key(k::Drop);
+    CalcButton* m1 = key(k::M1);
+    QVERIFY(!drop->isEnabled());
+    QVERIFY(!m1->isEnabled());
+    QTest::mousePress(drop, Qt::LeftButton);
+    QVERIFY(!drop->isDown());
+    QTest::mouseRelease(drop, Qt::LeftButton);
+
+    QVERIFY(log_.empty());
+
+    // A rebuild that makes a pressed key refuse taps ends the press without a tap.
+    GridInputs armed = depth(1);
+    armed.storeMode = true;
+    grid_->setInputs(armed);
+    CalcButton* m3 = key(k::M3);
+    QTest::mousePress(m3, Qt::LeftButton);
+    QVERIFY(m3->isDown());
+    grid_->setInputs(depth(1));
+    QVERIFY(!m3->isDown());
+    QTest::mouseRelease(m3, Qt::LeftButton);
+    QVERIFY(log_.empty());
+}
+
+void TestButtonGrid::rowsFillTheHeight() {
+    const std::vector<std::vector<std::string_view>> rows = {
+        {k::M1, k::M2, k::M3, k::M4, k::M5, k::M6},
+        {k::Undo, k::Store, k::Clear, k::Drop, k::Swap, k::Roll},
+        {k::Enter, k::ChangeSign, k::Exp, k::Backspace},
+        {k::Digit7, k::Digit8, k::Digit9, k::Divide},
+        {k::Digit4, k::Digit5, k::Digit6, k::Multiply},
+        {k::Digit1, k::Digit2, k::Digit3, k::Subtract},
+        {k::AllClear, k::Digit0, k::Point, k::Add},
+    };
+    const std::vector<int> heights = {50, 50, 100, 100, 100, 100, 100};
+    int top = 0;
+    for (std::size_t r = 0; r < rows.size(); ++r) {
+        const int width = 360 / static_cast<int>(rows[r].size());
+        for (std::size_t c = 0; c < rows[r].size(); ++c) {
+            QVERIFY(key(rows[r][c]) != nullptr);
+            QCOMPARE(key(rows[r][c])->geometry(),
+                     QRect(static_cast<int>(c) * width, top, width, heights[r]));
+        }
+        top += heights[r];
+    }
+    QCOMPARE(top, 600);
+    QVERIFY(grid_->button("-") == nullptr);
+
+    // An odd size still leaves no gap at the bottom or the right.
+    grid_->resize(363, 607);
+    QCOMPARE(key(k::Add)->geometry().bottom(), 606);
+    QCOMPARE(key(k::Add)->geometry().right(), 362);
+    QCOMPARE(key(k::M6)->geometry().right(), 362);
+    QCOMPARE(key(k::Enter)->geometry().top(), key(k::Undo)->geometry().bottom() + 1);
+}
+
+void TestButtonGrid::storeKeyTakesEnterStyleWhileArmed() {
+    GridInputs armed = depth(1);
+    armed.storeMode = true;
+    grid_->setInputs(armed);
+    QCOMPARE(key(k::Store)->definition().style, BtnStyle::enter);
+    QCOMPARE(hex(key(k::Store)->shownBgColor()), hex(key(k::Enter)->shownBgColor()));
+    QCOMPARE(key(k::M5)->flags().storeTarget, true);
+
+    grid_->setInputs(depth(1));
+    QCOMPARE(key(k::Store)->definition().style, BtnStyle::action);
+    QCOMPARE(hex(key(k::Store)->shownBgColor()), hex(key(k::Drop)->shownBgColor()));
+}
+
+void TestButtonGrid::rebuildRepaintsOnlyChangedKeys() {
+    grid_->setInputs(depth(1));
+    QTest::qWait(50);
+
+    PaintCounter counter;
+    for (std::string_view label : k::All) {
+        key(label)->installEventFilter(&counter);
+    }
+
+    // The same state again: nothing to repaint.
+    grid_->setInputs(depth(1));
+    QTest::qWait(50);
+    QVERIFY(counter.painted().isEmpty());
+
+    // A value in M1 changes M1 (no longer empty) and CLR (now enabled), nothing else.
+    GridInputs stored = depth(1);
+    stored.memory[0] = 1.0;
+    grid_->setInputs(stored);
+    QTRY_COMPARE(counter.painted().size(), 2);
+    QTest::qWait(50);
+    QCOMPARE(counter.count(key(k::M1)), 1);
+    QCOMPARE(counter.count(key(k::Clear)), 1);
+    QCOMPARE(counter.painted().size(), 2);
+}
+
+void TestButtonGrid::faceColorsOnScreen_data() {
+    QTest::addColumn<double>("lightness");
+    QTest::addColumn<QString>("label");
+    QTest::addColumn<uint>("face");
+
+    QTest::newRow("digit, dark") << 0.0 << "7" << 0xFF2C2C2Cu;
+    QTest::newRow("digit, light") << 1.0 << "7" << 0xFFE8E8E8u;
+    QTest::newRow("operator, light") << 1.0 << "+" << 0xFFD06000u;
+    QTest::newRow("disabled key keeps its face, dark") << 0.0 << "DROP" << 0xFF1E2E3Eu;
+    QTest::newRow("empty register keeps its face, light") << 1.0 << "M2" << 0xFFCCCCE0u;
+}
+
+void TestButtonGrid::faceColorsOnScreen() {
+    QFETCH(double, lightness);
+    QFETCH(QString, label);
+    QFETCH(uint, face);
+
+    grid_->setLightness(lightness);
+    const CalcButton* button = key(label.toStdString());
+    const QImage image = grid_->grab().toImage();
+    // Inside the face, clear of its rounded corners and of the centred label.
+    const QRect cell = button->geometry();
+    const QPoint probe(cell.left() + 6, cell.center().y());
+    QCOMPARE(hex(image.pixel(probe)), hex(face));
+    // The margin outside the face is not painted with the face colour.
+    QVERIFY(image.pixel(cell.topLeft()) != face);
+}
+
+void TestButtonGrid::lightnessBlendsBetweenThemes() {
+    CalcButton* seven = key(k::Digit7);
+    grid_->setLightness(0.0);
+    QCOMPARE(hex(seven->shownBgColor()), hex(0xFF2C2C2C));
+    QCOMPARE(hex(seven->shownFgColor()), hex(0xFFEEEEEE));
+    grid_->setLightness(1.0);
+    QCOMPARE(hex(seven->shownBgColor()), hex(0xFFE8E8E8));
+    QCOMPARE(hex(seven->shownFgColor()), hex(0xFF111111));
+    grid_->setLightness(0.5);
+    QCOMPARE(hex(seven->shownBgColor()), hex(detail::blendArgb(0xFF2C2C2C, 0xFFE8E8E8, 0.5)));
+    // A disabled label stays dimmed all the way through the change.
+    QCOMPARE(qAlpha(key(k::Drop)->shownFgColor()), 0x50);
+}
+
+QTEST_MAIN(TestButtonGrid)
+#include "test_button_grid.moc"

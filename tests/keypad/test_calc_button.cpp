@@ -1,0 +1,150 @@
+#include "engine/key_labels.h"
+#include "keypad/calc_button.h"
+#include "paint_counter.h"
+#include "recording_haptics.h"
+
+#include <QAccessible>
+#include <QtTest>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+using namespace orvane;
+using detail::BtnStyle;
+using detail::KeyFlags;
+namespace k = orvane::keys;
+
+namespace {
+
+QString hex(std::uint32_t color) {
+    return QStringLiteral("0x%1").arg(color, 8, 16, QLatin1Char('0')).toUpper();
+}
+
+} // namespace
+
+Q_DECLARE_METATYPE(KeyFlags)
+
+class TestCalcButton : public QObject {
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+
+    void acceptsTapsFollowsFlags_data();
+    void acceptsTapsFollowsFlags();
+    void settersRepaintOnlyOnChange();
+    void labelIsTheAccessibleText();
+    void pressedKeyShowsHighlight();
+
+private:
+    void settle() { QTest::qWait(40); }
+
+    std::vector<std::string> log_;
+    std::unique_ptr<RecordingHaptics> haptics_;
+    std::unique_ptr<CalcButton> button_;
+    PaintCounter counter_;
+};
+
+void TestCalcButton::init() {
+    log_.clear();
+    haptics_ = std::make_unique<RecordingHaptics>(&log_);
+    button_ = std::make_unique<CalcButton>();
+    button_->setDefinition({k::M4, BtnStyle::memory});
+    button_->setHaptics(haptics_.get());
+    button_->setHapticEnabled(true);
+    button_->setOnTap([this] { log_.emplace_back("tap"); });
+    button_->resize(90, 60);
+    button_->show();
+    QVERIFY(QTest::qWaitForWindowExposed(button_.get()));
+    settle();
+    button_->installEventFilter(&counter_);
+    counter_.reset();
+}
+
+void TestCalcButton::cleanup() {
+    button_.reset();
+    haptics_.reset();
+}
+
+void TestCalcButton::acceptsTapsFollowsFlags_data() {
+    QTest::addColumn<KeyFlags>("flags");
+    QTest::addColumn<bool>("accepts");
+
+    QTest::newRow("plain key") << KeyFlags{} << true;
+    QTest::newRow("disabled") << KeyFlags{false, false, false, true} << false;
+    QTest::newRow("empty register") << KeyFlags{false, false, true, false} << false;
+    QTest::newRow("empty register as store target") << KeyFlags{true, false, true, false} << true;
+    QTest::newRow("disabled store target") << KeyFlags{true, false, true, true} << false;
+    QTest::newRow("clear target") << KeyFlags{false, true, false, false} << true;
+}
+
+void TestCalcButton::acceptsTapsFollowsFlags() {
+    QFETCH(KeyFlags, flags);
+    QFETCH(bool, accepts);
+    button_->setFlags(flags);
+    QCOMPARE(button_->isEnabled(), accepts);
+    QTest::mouseClick(button_.get(), Qt::LeftButton);
+    QCOMPARE(log_,
+             accepts ? (std::vector<std::string>{"haptic", "tap"}) : std::vector<std::string>{});
+    // A programmatic click (as accessibility sends) follows the same rule.
+    log_.clear();
+    button_->click();
+    QCOMPARE(log_.size(), accepts ? std::size_t{2} : std::size_t{0});
+}
+
+void TestCalcButton::settersRepaintOnlyOnChange() {
+    // Unchanged inputs: no paint at all.
+    button_->setDefinition({k::M4, BtnStyle::memory});
+    button_->setFlags(KeyFlags{});
+    button_->setStoreTarget(false);
+    button_->setKeyDisabled(false);
+    button_->setLightness(0.0);
+    settle();
+    QCOMPARE(counter_.count(button_.get()), 0);
+
+    button_->setLightness(0.25);
+    QTRY_COMPARE(counter_.count(button_.get()), 1);
+    button_->setLightness(-3.0);
+    QTRY_COMPARE(counter_.count(button_.get()), 2);
+    button_->setLightness(0.0); // clamped before, so no change now
+    button_->setClearTarget(true);
+    QTRY_COMPARE(counter_.count(button_.get()), 3);
+    button_->setDefinition({k::M4, BtnStyle::enter});
+    QTRY_COMPARE(counter_.count(button_.get()), 4);
+    settle();
+    QCOMPARE(counter_.count(button_.get()), 4);
+    QCOMPARE(hex(button_->shownBgColor()), hex(0xFF4A0A0A));
+}
+
+void TestCalcButton::labelIsTheAccessibleText() {
+    button_->setDefinition({k::Backspace, BtnStyle::action});
+    QCOMPARE(button_->text(), QString::fromUtf8("\u232B"));
+    QCOMPARE(button_->focusPolicy(), Qt::NoFocus);
+}
+
+void TestCalcButton::pressedKeyShowsHighlight() {
+    button_->setDefinition({k::Digit8, BtnStyle::number});
+    button_->setLightness(0.0);
+    const QPoint probe(8, 30);
+    const QRgb face = 0xFF2C2C2C;
+    settle();
+    QCOMPARE(hex(button_->grab().toImage().pixel(probe)), hex(face));
+
+    // Pressing far from the probe, so that only the highlight (not the splash) reaches it.
+    QTest::mousePress(button_.get(), Qt::LeftButton, {}, QPoint(85, 55));
+    const QRgb pressed = button_->grab().toImage().pixel(probe);
+    QVERIFY2(qRed(pressed) > qRed(face), qPrintable(hex(pressed)));
+    QTest::mouseRelease(button_.get(), Qt::LeftButton, {}, QPoint(85, 55));
+    QTRY_COMPARE(hex(button_->grab().toImage().pixel(probe)), hex(face));
+
+    // A key that refuses taps does not light up.
+    button_->setKeyDisabled(true);
+    QTest::mousePress(button_.get(), Qt::LeftButton, {}, QPoint(8, 30));
+    QCOMPARE(hex(button_->grab().toImage().pixel(probe)), hex(face));
+    QTest::mouseRelease(button_.get(), Qt::LeftButton, {}, QPoint(8, 30));
+}
+
+QTEST_MAIN(TestCalcButton)
+#include "test_calc_button.moc"

@@ -2,13 +2,27 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 namespace orvane {
 
 // The text a display row shows for a stack value (and what a double click copies).
-// decimalPlaces < 0: automatic; 0..20: that many fixed decimals (above 20 counts as 20).
-// thousandsSep groups the digits before the point with ",". The point is always ".",
-// whatever the locale. Never returns an empty text; NaN gives "Error".
+// decimalPlaces < 0: automatic, integral values below 10^15 as integers, every other value
+// in the shortest text that reads back as the same double (1e+21, 1.5e-7, "Infinity").
+// 0..20: that many decimals, rounded from the exact value of the double (above 20 counts
+// as 20); magnitudes of 10^21 and more and the infinities keep the shortest text.
+// thousandsSep puts "," between every three digits before the point, never after it or in
+// an exponent. The point is always ".", whatever the locale. Never empty; NaN is "Error".
+// Pure and thread-safe.
 std::string fmt(std::int64_t decimalPlaces, bool thousandsSep, double value);
+
+namespace detail {
+
+// Inserts "," where the ECMAScript regular expression \B(?=(\d{3})+(?!\d)) matches in
+// text: before every digit that is not at a word boundary and starts a run of digits whose
+// length is a positive multiple of 3. fmt() applies it to the unsigned part before the point.
+std::string groupDigits(std::string_view text);
+
+} // namespace detail
 
 } // namespace orvane

@@ -1,0 +1,146 @@
+#include "display/stack_display.h"
+
+#include "display/panel_row_view.h"
+#include "engine/value_stack.h"
+
+#include <QClipboard>
+#include <QColor>
+#include <QGuiApplication>
+#include <QPainter>
+#include <QPointer>
+#include <QTimer>
+#include <QVBoxLayout>
+
+#include <utility>
+#include <variant>
+
+namespace orvane {
+
+StackDisplay::StackDisplay(QWidget* parent)
+    : QWidget(parent) {
+    setFixedHeight(panel::Height);
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(panel::SideMargin, 0, panel::SideMargin, 0);
+    layout->setSpacing(0);
+    for (std::size_t place = 0; place < PlaceCount; ++place) {
+        auto* view = new detail::PanelRowView(this);
+        layout->addWidget(view);
+        views_[place] = view;
+        connect(view, &detail::PanelRowView::doubleClicked, this,
+                [this, place] { onRowDoubleClicked(place); });
+    }
+
+    setClipboardWriter({});
+    setDelayRunner({});
+    applyRows(stackRows(ValueStack{}, -1, false));
+}
+
+StackDisplay::~StackDisplay() = default;
+
+void StackDisplay::setInputs(const ValueStack& stack, std::string_view buffer, bool entering,
+                             std::int64_t decimalPlaces, bool thousandsSep) {
+    applyRows(panelRows(stack, buffer, entering, decimalPlaces, thousandsSep));
+}
+
+void StackDisplay::setClipboardWriter(ClipboardWriter writer) {
+    if (writer) {
+        clipboardWriter_ = std::move(writer);
+        return;
+    }
+    clipboardWriter_ = [this](const QString& text, std::function<void(bool)> done) {
+        writeSystemClipboard(text, std::move(done));
+    };
+}
+
+void StackDisplay::setDelayRunner(DelayRunner delay) {
+    if (delay) {
+        delayRunner_ = std::move(delay);
+        return;
+    }
+    delayRunner_ = [this](std::chrono::milliseconds duration, std::function<void()> fn) {
+        QTimer::singleShot(duration, Qt::PreciseTimer, this, std::move(fn));
+    };
+}
+
+void StackDisplay::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    painter.fillRect(rect(), QColor::fromRgba(panel::Background));
+}
+
+void StackDisplay::applyRows(const PanelRows& rows) {
+    for (std::size_t place = 0; place < PlaceCount; ++place) {
+        const bool wasStackRow = std::holds_alternative<StackRow>(rows_[place]);
+        const bool isStackRow = std::holds_alternative<StackRow>(rows[place]);
+        if (wasStackRow != isStackRow) {
+            // The stack row of this place ends (entry starts) or a new one begins (entry ends).
+            places_[place].copied = false;
+            ++places_[place].generation;
+        }
+    }
+    rows_ = rows;
+    for (std::size_t place = 0; place < PlaceCount; ++place) {
+        refreshRow(place);
+    }
+}
+
+void StackDisplay::refreshRow(std::size_t place) {
+    views_[place]->setRow(rows_[place], places_[place].copied);
+}
+
+bool StackDisplay::holdsRow(std::size_t place, std::uint64_t generation) const {
+    return std::holds_alternative<StackRow>(rows_[place]) &&
+           places_[place].generation == generation;
+}
+
+void StackDisplay::onRowDoubleClicked(std::size_t place) {
+    const auto* row = std::get_if<StackRow>(&rows_[place]);
+    if (row == nullptr || row->value.empty()) {
+        return;
+    }
+    const std::uint64_t generation = places_[place].generation;
+    QPointer<StackDisplay> self(this);
+    clipboardWriter_(QString::fromStdString(row->value), [self, place, generation](bool ok) {
+        if (self && ok) {
+            self->showNotice(place, generation);
+        }
+    });
+}
+
+void StackDisplay::showNotice(std::size_t place, std::uint64_t generation) {
+    if (!holdsRow(place, generation)) {
+        return;
+    }
+    places_[place].copied = true;
+    refreshRow(place);
+    QPointer<StackDisplay> self(this);
+    delayRunner_(NoticeDuration, [self, place, generation] {
+        if (self) {
+            self->endNotice(place, generation);
+        }
+    });
+}
+
+void StackDisplay::endNotice(std::size_t place, std::uint64_t generation) {
+    if (!holdsRow(place, generation)) {
+        return;
+    }
+    places_[place].copied = false;
+    refreshRow(place);
+}
+
+void StackDisplay::writeSystemClipboard(const QString& text, std::function<void(bool)> done) {
+    QClipboard* clipboard = QGuiApplication::clipboard();
+    bool ok = false;
+    if (clipboard != nullptr) {
+        clipboard->setText(text, QClipboard::Clipboard);
+        // QClipboard reports no errors; reading our own text back is the only sign it took.
+        ok = clipboard->text(QClipboard::Clipboard) == text;
+    }
+    // The write "completes" after the current event, like the platform's asynchronous one.
+    QMetaObject::invokeMethod(
+        this, [done = std::move(done), ok] { done(ok); }, Qt::QueuedConnection);
+}
+
+} // namespace orvane

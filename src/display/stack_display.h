@@ -1,0 +1,89 @@
+#pragma once
+
+#include "display/stack_rows.h"
+
+#include <QString>
+#include <QWidget>
+
+#include <array>
+#include <chrono>
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <string_view>
+
+namespace orvane {
+
+class ValueStack;
+
+namespace detail {
+class PanelRowView;
+}
+
+// Puts `text` on the clipboard as plain text, then calls `done` with whether it worked.
+// `done` must be called later from the event loop, never from inside the call.
+using ClipboardWriter = std::function<void(const QString& text, std::function<void(bool ok)> done)>;
+
+// Calls `fn` once, from the event loop, after `delay`.
+using DelayRunner = std::function<void(std::chrono::milliseconds delay, std::function<void()> fn)>;
+
+// The panel at the top of the calculator screen: the top four stack levels, or three
+// levels and the number being typed. A double click on a stack row copies the text it
+// shows and says "copied" there for one second. Fixed height, same look in every theme.
+class StackDisplay : public QWidget {
+    Q_OBJECT
+
+public:
+    // The places of the panel, 0 (top) to 3 (level 1, or the input row while entering).
+    static constexpr std::size_t PlaceCount = 4;
+    // How long "copied" shows after a successful copy.
+    static constexpr std::chrono::milliseconds NoticeDuration{1000};
+
+    explicit StackDisplay(QWidget* parent = nullptr);
+    ~StackDisplay() override;
+
+    // Rebuilds the rows from the engine state and the display settings; only reads them.
+    // Rows whose look is unchanged are not repainted. A place keeps its "copied" notice
+    // while it holds a stack row; the bottom place's stack row ends when entry starts.
+    void setInputs(const ValueStack& stack, std::string_view buffer, bool entering,
+                   std::int64_t decimalPlaces, bool thousandsSep);
+
+    // Replaces the clipboard access; an empty function restores the system clipboard.
+    void setClipboardWriter(ClipboardWriter writer);
+    // Replaces the one-shot delay; an empty function restores a QTimer owned by this panel.
+    void setDelayRunner(DelayRunner delay);
+
+    // The rows currently shown, top to bottom.
+    const PanelRows& rows() const noexcept { return rows_; }
+    // The widget of a place, 0 (top) to 3. Precondition: place < PlaceCount.
+    detail::PanelRowView* rowView(std::size_t place) const { return views_[place]; }
+    // Whether the place shows the "copied" notice. Precondition: place < PlaceCount.
+    bool isCopied(std::size_t place) const { return places_[place].copied; }
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    // The notice flag of one place. The generation changes whenever the place's stack row
+    // ends, so pending copy steps of an ended row can tell and do nothing.
+    struct Place {
+        bool copied = false;
+        std::uint64_t generation = 0;
+    };
+
+    void applyRows(const PanelRows& rows);
+    void onRowDoubleClicked(std::size_t place);
+    bool holdsRow(std::size_t place, std::uint64_t generation) const;
+    void showNotice(std::size_t place, std::uint64_t generation);
+    void endNotice(std::size_t place, std::uint64_t generation);
+    void refreshRow(std::size_t place);
+    void writeSystemClipboard(const QString& text, std::function<void(bool)> done);
+
+    PanelRows rows_{};
+    std::array<Place, PlaceCount> places_{};
+    std::array<detail::PanelRowView*, PlaceCount> views_{};
+    ClipboardWriter clipboardWriter_;
+    DelayRunner delayRunner_;
+};
+
+} // namespace orvane

@@ -1,0 +1,111 @@
+#include "display/stack_rows.h"
+
+#include "display/number_format.h"
+#include "engine/value_stack.h"
+
+#include <optional>
+
+namespace orvane {
+
+namespace {
+
+// Levels 1..4 (index 0 is level 1). Walks at most four nodes, whatever the depth.
+std::array<std::optional<double>, 4> topLevels(const ValueStack& stack) {
+    std::array<std::optional<double>, 4> levels{};
+    auto it = stack.begin();
+    for (std::size_t i = 0; i < levels.size() && it != stack.end(); ++i, ++it) {
+        levels[i] = *it;
+    }
+    return levels;
+}
+
+StackRow makeStackRow(const std::array<std::optional<double>, 4>& levels, int level,
+                      bool highlighted, std::int64_t decimalPlaces, bool thousandsSep) {
+    const auto& value = levels[static_cast<std::size_t>(level - 1)];
+    return StackRow{std::to_string(level),
+                    value ? fmt(decimalPlaces, thousandsSep, *value) : std::string(), highlighted};
+}
+
+} // namespace
+
+PanelRows stackRows(const ValueStack& stack, std::int64_t decimalPlaces, bool thousandsSep) {
+    const auto levels = topLevels(stack);
+    PanelRows rows;
+    for (int i = 0; i < 4; ++i) {
+        const int level = 4 - i;
+        rows[static_cast<std::size_t>(i)] =
+            makeStackRow(levels, level, level == 1, decimalPlaces, thousandsSep);
+    }
+    return rows;
+}
+
+PanelRows enteringRows(const ValueStack& stack, std::string_view buffer, std::int64_t decimalPlaces,
+                       bool thousandsSep) {
+    const auto levels = topLevels(stack);
+    PanelRows rows;
+    for (int i = 0; i < 3; ++i) {
+        rows[static_cast<std::size_t>(i)] =
+            makeStackRow(levels, 3 - i, false, decimalPlaces, thousandsSep);
+    }
+    rows[3] = InputRow{std::string(buffer)};
+    return rows;
+}
+
+PanelRows panelRows(const ValueStack& stack, std::string_view buffer, bool entering,
+                    std::int64_t decimalPlaces, bool thousandsSep) {
+    return entering ? enteringRows(stack, buffer, decimalPlaces, thousandsSep)
+                    : stackRows(stack, decimalPlaces, thousandsSep);
+}
+
+FontSpec fontSpec(RowFont font) {
+    switch (font) {
+    case RowFont::Label:
+        return FontSpec{13, 600, false, 1.0, false};
+    case RowFont::Marker:
+        return FontSpec{13, 600, false, 0.0, false};
+    case RowFont::Value:
+        return FontSpec{28, 300, false, 0.0, true};
+    case RowFont::Notice:
+        return FontSpec{16, 400, true, 0.0, false};
+    }
+    return FontSpec{};
+}
+
+RowLook rowLook(const PanelRow& row, bool copied) {
+    if (const auto* input = std::get_if<InputRow>(&row)) {
+        return RowLook{std::string(panel::Marker),
+                       RowFont::Marker,
+                       panel::Amber,
+                       input->text.empty() ? std::string("0") : input->text,
+                       RowFont::Value,
+                       panel::White};
+    }
+    const auto& stackRow = std::get<StackRow>(row);
+    RowLook look;
+    look.label = stackRow.label + ":";
+    look.labelFont = RowFont::Label;
+    look.labelColor = stackRow.highlighted ? panel::Amber : panel::Grey;
+    if (copied) {
+        look.text = std::string(panel::CopiedNotice);
+        look.textFont = RowFont::Notice;
+        look.textColor = panel::Green;
+    } else {
+        look.text = stackRow.value;
+        look.textFont = RowFont::Value;
+        look.textColor = stackRow.highlighted ? panel::White : panel::LightGrey;
+    }
+    return look;
+}
+
+std::string accessibleText(const PanelRow& row, bool copied) {
+    if (const auto* input = std::get_if<InputRow>(&row)) {
+        return "Input: " + (input->text.empty() ? std::string("0") : input->text);
+    }
+    const auto& stackRow = std::get<StackRow>(row);
+    std::string shown = copied                   ? std::string(panel::CopiedNotice)
+                        : stackRow.value.empty() ? std::string("empty")
+                                                 : stackRow.value;
+    return "Level " + stackRow.label + ": " + shown;
+}
+
+} // namespace orvane

@@ -1,0 +1,102 @@
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <variant>
+
+namespace orvane {
+
+class ValueStack;
+
+// One stack row of the panel.
+struct StackRow {
+    std::string label;        // the level in decimal, "1".."4" (shown followed by ":")
+    std::string value;        // the formatted value, "" when the stack has no such level
+    bool highlighted = false; // level 1 in the four-row view only
+
+    bool operator==(const StackRow&) const = default;
+};
+
+// The row of the number being typed.
+struct InputRow {
+    std::string text; // the engine's buffer, exactly as typed (may be empty)
+
+    bool operator==(const InputRow&) const = default;
+};
+
+// What one of the four places of the panel holds.
+using PanelRow = std::variant<StackRow, InputRow>;
+// The four places, top to bottom.
+using PanelRows = std::array<PanelRow, 4>;
+
+// The four-row view: levels 4..1, values through fmt, level 1 highlighted.
+// Reads only the top four levels, so the cost does not grow with the stack depth.
+PanelRows stackRows(const ValueStack& stack, std::int64_t decimalPlaces, bool thousandsSep);
+
+// The entry view: levels 3..1 without highlight, then the input row with `buffer`.
+PanelRows enteringRows(const ValueStack& stack, std::string_view buffer, std::int64_t decimalPlaces,
+                       bool thousandsSep);
+
+// The view the panel shows: enteringRows() while entering, else stackRows().
+PanelRows panelRows(const ValueStack& stack, std::string_view buffer, bool entering,
+                    std::int64_t decimalPlaces, bool thousandsSep);
+
+// The fixed look of the panel, the same in every theme. Sizes in logical pixels,
+// colours 0xAARRGGBB.
+namespace panel {
+inline constexpr int Height = 192;
+inline constexpr int RowHeight = 48;
+inline constexpr int RowCount = 4;
+inline constexpr int SideMargin = 16;
+inline constexpr int LabelWidth = 28;
+inline constexpr int Gap = 8;
+
+inline constexpr std::uint32_t Background = 0xFF111111;
+inline constexpr std::uint32_t Amber = 0xFFFFAA00;
+inline constexpr std::uint32_t Grey = 0xFF666666;
+inline constexpr std::uint32_t White = 0xFFFFFFFF;
+inline constexpr std::uint32_t LightGrey = 0xFFDDDDDD;
+inline constexpr std::uint32_t Green = 0xFF88DD88;
+
+inline constexpr std::string_view Marker = "\u25B6";
+inline constexpr std::string_view CopiedNotice = "copied";
+} // namespace panel
+
+// The fonts a row uses; fontSpec() says what each one is.
+enum class RowFont { Label, Marker, Value, Notice };
+
+struct FontSpec {
+    int pixelSize = 0;
+    int weight = 400; // CSS weight: 300 light, 400 normal, 600 demibold
+    bool italic = false;
+    double letterSpacing = 0.0; // absolute, in pixels
+    bool monospace = false;     // the "monospace" family, else the default font
+
+    bool operator==(const FontSpec&) const = default;
+};
+
+FontSpec fontSpec(RowFont font);
+
+// Everything a row paints: the left column and the right-aligned text.
+struct RowLook {
+    std::string label; // "4:".."1:", or the marker for the input row
+    RowFont labelFont = RowFont::Label;
+    std::uint32_t labelColor = panel::Grey;
+    std::string text; // the value, "copied", or the typed text ("0" when empty)
+    RowFont textFont = RowFont::Value;
+    std::uint32_t textColor = panel::LightGrey;
+
+    bool operator==(const RowLook&) const = default;
+};
+
+// How a place looks; `copied` is the place's notice flag (ignored for the input row).
+RowLook rowLook(const PanelRow& row, bool copied);
+
+// What a row shows in words, e.g. "Level 1: 1,234.5", "Level 3: empty", "Level 2: copied",
+// "Input: 12.5".
+std::string accessibleText(const PanelRow& row, bool copied);
+
+} // namespace orvane

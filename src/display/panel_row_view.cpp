@@ -1,0 +1,73 @@
+#include "display/panel_row_view.h"
+
+#include <QColor>
+#include <QFont>
+#include <QFontMetrics>
+#include <QMouseEvent>
+#include <QPainter>
+
+#include <algorithm>
+
+namespace orvane::detail {
+
+QFont rowFont(RowFont font) {
+    const FontSpec spec = fontSpec(font);
+    QFont result;
+    if (spec.monospace) {
+        result.setFamily(QStringLiteral("monospace"));
+        result.setStyleHint(QFont::Monospace);
+    }
+    result.setPixelSize(spec.pixelSize);
+    result.setWeight(static_cast<QFont::Weight>(spec.weight));
+    result.setItalic(spec.italic);
+    result.setLetterSpacing(QFont::AbsoluteSpacing, spec.letterSpacing);
+    return result;
+}
+
+PanelRowView::PanelRowView(QWidget* parent)
+    : QWidget(parent) {
+    setFixedHeight(panel::RowHeight);
+    // The row fills its whole rect, so a repaint of one row never needs the panel behind it.
+    setAttribute(Qt::WA_OpaquePaintEvent);
+}
+
+void PanelRowView::setRow(const PanelRow& row, bool copied) {
+    RowLook look = rowLook(row, copied);
+    if (look == look_) {
+        return;
+    }
+    look_ = std::move(look);
+    accessibleText_ = QString::fromStdString(orvane::accessibleText(row, copied));
+    setAccessibleName(accessibleText_);
+    update();
+}
+
+void PanelRowView::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    painter.fillRect(rect(), QColor::fromRgba(panel::Background));
+
+    painter.setFont(rowFont(look_.labelFont));
+    painter.setPen(QColor::fromRgba(look_.labelColor));
+    painter.drawText(QRect(0, 0, panel::LabelWidth, height()), Qt::AlignLeft | Qt::AlignVCenter,
+                     QString::fromStdString(look_.label));
+
+    const int textLeft = panel::LabelWidth + panel::Gap;
+    const QRect textRect(textLeft, 0, std::max(0, width() - textLeft), height());
+    painter.setFont(rowFont(look_.textFont));
+    painter.setPen(QColor::fromRgba(look_.textColor));
+    // The last digits of a number matter most, so a text too wide loses its start.
+    const QString text = painter.fontMetrics().elidedText(QString::fromStdString(look_.text),
+                                                          Qt::ElideLeft, textRect.width());
+    painter.drawText(textRect, Qt::AlignRight | Qt::AlignVCenter, text);
+}
+
+void PanelRowView::mouseDoubleClickEvent(QMouseEvent* event) {
+    if (event->button() != Qt::LeftButton) {
+        event->ignore();
+        return;
+    }
+    event->accept();
+    emit doubleClicked();
+}
+
+} // namespace orvane::detail

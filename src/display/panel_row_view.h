@@ -1,0 +1,43 @@
+#pragma once
+
+#include "display/stack_rows.h"
+
+#include <QString>
+#include <QWidget>
+
+class QFont;
+
+namespace orvane::detail {
+
+// The font of one RowFont, built from fontSpec().
+QFont rowFont(RowFont font);
+
+// One of the four places of the stack display: paints a stack row or the input row.
+// It only shows what it is given; the panel decides what a double click does.
+class PanelRowView : public QWidget {
+    Q_OBJECT
+
+public:
+    explicit PanelRowView(QWidget* parent = nullptr);
+
+    // Shows `row` (with the place's notice flag); repaints only when the look changes.
+    void setRow(const PanelRow& row, bool copied);
+
+    const RowLook& look() const noexcept { return look_; }
+    // What the row shows in words, e.g. "Level 1: 1,234.5" or "Input: 12.5".
+    QString accessibleText() const { return accessibleText_; }
+
+signals:
+    // A left-button double click (or double tap) anywhere on the row.
+    void doubleClicked();
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void mouseDoubleClickEvent(QMouseEvent* event) override;
+
+private:
+    RowLook look_;
+    QString accessibleText_;
+};
+
+} // namespace orvane::detail

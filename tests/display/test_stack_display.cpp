@@ -1,0 +1,524 @@
+#include "display/panel_row_view.h"
+#include "display/stack_display.h"
+#include "engine/value_stack.h"
+
+#include <QClipboard>
+#include <QElapsedTimer>
+#include <QEvent>
+#include <QGuiApplication>
+#include <QImage>
+#include <QList>
+#include <QTest>
+
+#include <array>
+#include <chrono>
+#include <deque>
+#include <functional>
+#include <limits>
+#include <memory>
+
+using namespace orvane;
+using namespace std::chrono_literals;
+
+namespace {
+
+// Level 1 first, as the panel reads it.
+ValueStack makeStack(const QList<double>& levels) {
+    ValueStack stack;
+    for (auto it = levels.crbegin(); it != levels.crend(); ++it) {
+        stack.push(*it);
+    }
+    return stack;
+}
+
+// Records each write; the test decides when and how it completes.
+struct FakeClipboard {
+    QStringList texts;
+    std::deque<std::function<void(bool)>> pending;
+
+    ClipboardWriter writer() {
+        return [this](const QString& text, std::function<void(bool)> done) {
+            texts << text;
+            pending.push_back(std::move(done));
+        };
+    }
+    void completeNext(bool ok) {
+        QVERIFY(!pending.empty());
+        auto done = std::move(pending.front());
+        pending.pop_front();
+        done(ok);
+    }
+};
+
+// Records each delay; the test fires them by hand, oldest first.
+struct FakeDelay {
+    QList<std::chrono::milliseconds> durations;
+    std::deque<std::function<void()>> pending;
+
+    DelayRunner runner() {
+        return [this](std::chrono::milliseconds duration, std::function<void()> fn) {
+            durations << duration;
+            pending.push_back(std::move(fn));
+        };
+    }
+    void fireNext() {
+        QVERIFY(!pending.empty());
+        auto fn = std::move(pending.front());
+        pending.pop_front();
+        fn();
+    }
+};
+
+// Counts the paint events of the watched widgets.
+class PaintCounter : public QObject {
+public:
+    std::array<int, StackDisplay::PlaceCount> counts{};
+    std::array<QObject*, StackDisplay::PlaceCount> watched{};
+
+protected:
+    bool eventFilter(QObject* object, QEvent* event) override {
+        if (event->type() == QEvent::Paint) {
+            for (std::size_t i = 0; i < watched.size(); ++i) {
+                if (watched[i] == object) {
+                    ++counts[i];
+                }
+            }
+        }
+        return false;
+    }
+};
+
+bool isAmber(QRgb c) {
+    return qRed(c) >= 0xF0 && qGreen(c) >= 0xA0 && qGreen(c) <= 0xB4 && qBlue(c) <= 0x10;
+}
+bool isWhite(QRgb c) {
+    return qRed(c) >= 0xF8 && qGreen(c) >= 0xF8 && qBlue(c) >= 0xF8;
+}
+bool isGreen(QRgb c) {
+    return qRed(c) >= 0x80 && qRed(c) <= 0x90 && qGreen(c) >= 0xD8 && qBlue(c) >= 0x80 &&
+           qBlue(c) <= 0x90;
+}
+bool brighterThanGreyLabel(QRgb c) {
+    return qRed(c) > 0x66 || qGreen(c) > 0x66 || qBlue(c) > 0x66;
+}
+
+bool anyPixel(const QImage& image, const QRect& area, const std::function<bool(QRgb)>& test) {
+    const QRect clipped = area.intersected(image.rect());
+    for (int y = clipped.top(); y <= clipped.bottom(); ++y) {
+        for (int x = clipped.left(); x <= clipped.right(); ++x) {
+            if (test(image.pixel(x, y))) {
+                return true;
+            }
+        }
+    }
+    return false;
+}
+
+} // namespace
+
+class TestStackDisplay : public QObject {
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+
+    void doubleClickCopiesShownText_data();
+    void doubleClickCopiesShownText();
+    void secondDoubleClickDoesNotProlongNotice();
+    void noticeOutlivesRebuilds();
+    void entryEndsBottomRowAtOnce_data();
+    void entryEndsBottomRowAtOnce();
+    void topPlacesKeepNoticeAcrossEntry();
+    void writeCompletingAfterRowEnded_data();
+    void writeCompletingAfterRowEnded();
+    void gesturesThatDoNothing_data();
+    void gesturesThatDoNothing();
+    void failedWriteShowsNoNotice();
+    void panelGoneBeforePendingStep_data();
+    void panelGoneBeforePendingStep();
+    void systemClipboardAndTimer();
+    void unchangedRowsAreNotRepainted();
+    void layout();
+    void pixels();
+    void wideValueStaysInItsColumn();
+
+private:
+    void setStack(const QList<double>& levels, bool entering = false, const QString& buffer = {},
+                  qint64 decimalPlaces = -1, bool thousandsSep = true) {
+        display_->setInputs(makeStack(levels), buffer.toStdString(), entering, decimalPlaces,
+                            thousandsSep);
+    }
+    QString shown(std::size_t place) const { return display_->rowView(place)->accessibleText(); }
+    void doubleClick(std::size_t place) {
+        QTest::mouseDClick(display_->rowView(place), Qt::LeftButton);
+    }
+    QImage grabbed() const {
+        return display_->grab().toImage().convertToFormat(QImage::Format_ARGB32);
+    }
+
+    std::unique_ptr<StackDisplay> display_;
+    FakeClipboard clipboard_;
+    FakeDelay delay_;
+};
+
+void TestStackDisplay::init() {
+    clipboard_ = {};
+    delay_ = {};
+    display_ = std::make_unique<StackDisplay>();
+    display_->setClipboardWriter(clipboard_.writer());
+    display_->setDelayRunner(delay_.runner());
+    display_->resize(360, display_->height());
+    display_->show();
+    QVERIFY(QTest::qWaitForWindowExposed(display_.get()));
+}
+
+void TestStackDisplay::cleanup() {
+    display_.reset();
+}
+
+void TestStackDisplay::doubleClickCopiesShownText_data() {
+    QTest::addColumn<QList<double>>("stack");
+    QTest::addColumn<bool>("entering");
+    QTest::addColumn<qint64>("decimalPlaces");
+    QTest::addColumn<int>("place");
+    QTest::addColumn<QString>("copiedText");
+    QTest::addColumn<QString>("level");
+
+    QTest::newRow("level 1 with separators")
+        << QList<double>{1234.5} << false << qint64(-1) << 3 << "1,234.5"
+        << "1";
+    QTest::newRow("NaN copies Error") << QList<double>{std::numeric_limits<double>::quiet_NaN()}
+                                      << false << qint64(-1) << 3 << "Error"
+                                      << "1";
+    QTest::newRow("level 3 with separators")
+        << QList<double>{1, 2, -3000} << false << qint64(-1) << 1 << "-3,000"
+        << "3";
+    QTest::newRow("fixed decimals as shown")
+        << QList<double>{2} << false << qint64(2) << 3 << "2.00"
+        << "1";
+    QTest::newRow("level 1 in the entry view")
+        << QList<double>{1234567, 2} << true << qint64(-1) << 2 << "1,234,567"
+        << "1";
+}
+
+void TestStackDisplay::doubleClickCopiesShownText() {
+    QFETCH(QList<double>, stack);
+    QFETCH(bool, entering);
+    QFETCH(qint64, decimalPlaces);
+    QFETCH(int, place);
+    QFETCH(QString, copiedText);
+    QFETCH(QString, level);
+
+    const auto at = static_cast<std::size_t>(place);
+    const QString valueShown = "Level " + level + ": " + copiedText;
+    setStack(stack, entering, "5", decimalPlaces);
+    QCOMPARE(shown(at), valueShown);
+
+    doubleClick(at);
+    QCOMPARE(clipboard_.texts, QStringList{copiedText});
+    // Nothing shows until the write has completed.
+    QCOMPARE(shown(at), valueShown);
+    QVERIFY(delay_.pending.empty());
+
+    clipboard_.completeNext(true);
+    QCOMPARE(shown(at), "Level " + level + ": copied");
+    QVERIFY(display_->isCopied(at));
+    QCOMPARE(display_->rowView(at)->look().textColor, 0xFF88DD88u);
+    QCOMPARE(delay_.durations, QList<std::chrono::milliseconds>{1000ms});
+
+    delay_.fireNext();
+    QCOMPARE(shown(at), valueShown);
+    QVERIFY(!display_->isCopied(at));
+}
+
+void TestStackDisplay::secondDoubleClickDoesNotProlongNotice() {
+    setStack({5});
+    doubleClick(3);
+    clipboard_.completeNext(true);
+    doubleClick(3);
+    clipboard_.completeNext(true);
+
+    QCOMPARE(clipboard_.texts, (QStringList{"5", "5"}));
+    QCOMPARE(delay_.pending.size(), std::size_t(2));
+    QCOMPARE(shown(3), "Level 1: copied");
+
+    // The reset of the first double click ends the notice; the second one changes nothing.
+    delay_.fireNext();
+    QCOMPARE(shown(3), "Level 1: 5");
+    delay_.fireNext();
+    QCOMPARE(shown(3), "Level 1: 5");
+}
+
+void TestStackDisplay::noticeOutlivesRebuilds() {
+    setStack({5});
+    doubleClick(3);
+    clipboard_.completeNext(true);
+
+    // New stack, other settings: the notice stays until its own reset.
+    setStack({6, 5}, false, {}, 2, false);
+    QCOMPARE(shown(3), "Level 1: copied");
+    QCOMPARE(shown(2), "Level 2: 5.00");
+
+    // A double click during the notice copies the value the row holds now.
+    doubleClick(3);
+    QCOMPARE(clipboard_.texts, (QStringList{"5", "6.00"}));
+
+    delay_.fireNext();
+    QCOMPARE(shown(3), "Level 1: 6.00");
+}
+
+void TestStackDisplay::entryEndsBottomRowAtOnce_data() {
+    QTest::addColumn<bool>("fireAfterEntryEnds");
+
+    QTest::newRow("reset fires during entry") << false;
+    QTest::newRow("reset fires after entry has ended") << true;
+}
+
+void TestStackDisplay::entryEndsBottomRowAtOnce() {
+    QFETCH(bool, fireAfterEntryEnds);
+
+    setStack({1234.5});
+    doubleClick(3);
+    clipboard_.completeNext(true);
+    QCOMPARE(shown(3), "Level 1: copied");
+
+    // A digit typed within the second: the input row takes the place at once.
+    setStack({1234.5}, true, "7");
+    QCOMPARE(shown(3), "Input: 7");
+    QVERIFY(!display_->isCopied(3));
+
+    if (!fireAfterEntryEnds) {
+        delay_.fireNext();
+        QCOMPARE(shown(3), "Input: 7");
+    }
+
+    // ENTER: a new stack row with its flag false takes the place.
+    setStack({7, 1234.5});
+    QCOMPARE(shown(3), "Level 1: 7");
+    QVERIFY(!display_->isCopied(3));
+
+    // The new row copies on its own, and a reset left from the old row does not end its notice.
+    doubleClick(3);
+    clipboard_.completeNext(true);
+    QCOMPARE(shown(3), "Level 1: copied");
+    if (fireAfterEntryEnds) {
+        delay_.fireNext();
+        QCOMPARE(shown(3), "Level 1: copied");
+    }
+    delay_.fireNext();
+    QCOMPARE(shown(3), "Level 1: 7");
+}
+
+void TestStackDisplay::topPlacesKeepNoticeAcrossEntry() {
+    setStack({1, 2, 3, 4});
+    doubleClick(0);
+    clipboard_.completeNext(true);
+    QCOMPARE(clipboard_.texts, QStringList{"4"});
+
+    // The flag belongs to the top place, which now shows level 3.
+    setStack({1, 2, 3, 4}, true, "9");
+    QCOMPARE(shown(0), "Level 3: copied");
+
+    delay_.fireNext();
+    QCOMPARE(shown(0), "Level 3: 3");
+}
+
+void TestStackDisplay::writeCompletingAfterRowEnded_data() {
+    QTest::addColumn<bool>("entryEnds");
+
+    QTest::newRow("entry started") << false;
+    QTest::newRow("entry started and ended") << true;
+}
+
+void TestStackDisplay::writeCompletingAfterRowEnded() {
+    QFETCH(bool, entryEnds);
+
+    setStack({5});
+    doubleClick(3);
+    setStack({5}, true, "8");
+    if (entryEnds) {
+        setStack({8, 5});
+    }
+
+    clipboard_.completeNext(true);
+    QVERIFY(!display_->isCopied(3));
+    QVERIFY(delay_.pending.empty());
+    QCOMPARE(shown(3), entryEnds ? QStringLiteral("Level 1: 8") : QStringLiteral("Input: 8"));
+}
+
+void TestStackDisplay::gesturesThatDoNothing_data() {
+    QTest::addColumn<QString>("gesture");
+    QTest::addColumn<bool>("entering");
+    QTest::addColumn<int>("place");
+
+    QTest::newRow("double click on a row without a level") << "double" << false << 0;
+    QTest::newRow("double click on the input row") << "double" << true << 3;
+    QTest::newRow("single click") << "single" << false << 3;
+    QTest::newRow("long press") << "long" << false << 3;
+}
+
+void TestStackDisplay::gesturesThatDoNothing() {
+    QFETCH(QString, gesture);
+    QFETCH(bool, entering);
+    QFETCH(int, place);
+
+    setStack({5}, entering, "12");
+    auto* row = display_->rowView(static_cast<std::size_t>(place));
+    if (gesture == "double") {
+        QTest::mouseDClick(row, Qt::LeftButton);
+    } else if (gesture == "single") {
+        QTest::mouseClick(row, Qt::LeftButton);
+    } else {
+        QTest::mousePress(row, Qt::LeftButton);
+        QTest::mouseRelease(row, Qt::LeftButton, {}, {}, 800);
+    }
+
+    QVERIFY(clipboard_.texts.isEmpty());
+    for (std::size_t i = 0; i < StackDisplay::PlaceCount; ++i) {
+        QVERIFY(!display_->isCopied(i));
+    }
+}
+
+void TestStackDisplay::failedWriteShowsNoNotice() {
+    setStack({5});
+    doubleClick(3);
+    clipboard_.completeNext(false);
+    QCOMPARE(shown(3), "Level 1: 5");
+    QVERIFY(delay_.pending.empty());
+
+    doubleClick(3);
+    clipboard_.completeNext(true);
+    QCOMPARE(shown(3), "Level 1: copied");
+}
+
+void TestStackDisplay::panelGoneBeforePendingStep_data() {
+    QTest::addColumn<bool>("writeCompleted");
+
+    QTest::newRow("before the write completes") << false;
+    QTest::newRow("before the reset") << true;
+}
+
+void TestStackDisplay::panelGoneBeforePendingStep() {
+    QFETCH(bool, writeCompleted);
+
+    setStack({5});
+    doubleClick(3);
+    if (writeCompleted) {
+        clipboard_.completeNext(true);
+    }
+    display_.reset();
+
+    if (writeCompleted) {
+        delay_.fireNext();
+    } else {
+        clipboard_.completeNext(true);
+        QVERIFY(delay_.pending.empty());
+    }
+}
+
+void TestStackDisplay::systemClipboardAndTimer() {
+    StackDisplay display;
+    display.setInputs(makeStack({1234.5}), "", false, -1, true);
+    display.resize(360, display.height());
+    display.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&display));
+    QGuiApplication::clipboard()->clear();
+
+    QElapsedTimer elapsed;
+    elapsed.start();
+    QTest::mouseDClick(display.rowView(3), Qt::LeftButton);
+    // The write completes after the current event, not inside the double click.
+    QVERIFY(!display.isCopied(3));
+    QCOMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("1,234.5"));
+
+    QTRY_VERIFY(display.isCopied(3));
+    QCOMPARE(display.rowView(3)->accessibleText(), QStringLiteral("Level 1: copied"));
+    QTRY_VERIFY_WITH_TIMEOUT(!display.isCopied(3), 3000);
+    QVERIFY(elapsed.elapsed() >= 1000);
+    QCOMPARE(display.rowView(3)->accessibleText(), QStringLiteral("Level 1: 1,234.5"));
+}
+
+void TestStackDisplay::unchangedRowsAreNotRepainted() {
+    setStack({1, 2, 3, 4});
+    QTest::qWait(50);
+
+    PaintCounter counter;
+    for (std::size_t i = 0; i < StackDisplay::PlaceCount; ++i) {
+        counter.watched[i] = display_->rowView(i);
+        display_->rowView(i)->installEventFilter(&counter);
+    }
+
+    // Same texts, other settings that do not change them: nothing to repaint.
+    setStack({1, 2, 3, 4}, false, {}, -1, false);
+    QTest::qWait(50);
+    QCOMPARE(counter.counts, (std::array<int, 4>{0, 0, 0, 0}));
+
+    // Only level 1 changes.
+    setStack({9, 2, 3, 4});
+    QTRY_COMPARE(counter.counts[3], 1);
+    QTest::qWait(50);
+    QCOMPARE(counter.counts, (std::array<int, 4>{0, 0, 0, 1}));
+
+    // Entry: labels of all places change.
+    setStack({9, 2, 3, 4}, true, "1");
+    QTRY_COMPARE(counter.counts, (std::array<int, 4>{1, 1, 1, 2}));
+}
+
+void TestStackDisplay::layout() {
+    QCOMPARE(display_->height(), 192);
+    for (std::size_t i = 0; i < StackDisplay::PlaceCount; ++i) {
+        QCOMPARE(display_->rowView(i)->geometry(),
+                 QRect(16, 48 * static_cast<int>(i), display_->width() - 32, 48));
+    }
+}
+
+void TestStackDisplay::pixels() {
+    setStack({8, 8});
+    QImage image = grabbed();
+    QCOMPARE(image.height(), 192);
+    QCOMPARE(image.pixel(2, 2), QRgb(0xFF111111));
+    QCOMPARE(image.pixel(image.width() - 3, 100), QRgb(0xFF111111));
+    // Row "4:" has no level: its value area is plain background.
+    QVERIFY(!anyPixel(image, QRect(60, 0, 290, 48), [](QRgb c) { return c != 0xFF111111; }));
+
+    const QRect labelOf1(16, 144, 28, 48);
+    const QRect labelOf2(16, 96, 28, 48);
+    const QRect valueOf1(60, 144, 284, 48);
+    const QRect valueOf2(60, 96, 284, 48);
+    QVERIFY(anyPixel(image, labelOf1, isAmber));
+    QVERIFY(!anyPixel(image, labelOf2, brighterThanGreyLabel));
+    QVERIFY(anyPixel(image, valueOf1, isWhite));
+    QVERIFY(anyPixel(image, valueOf2, brighterThanGreyLabel));
+    QVERIFY(!anyPixel(image, valueOf2, isWhite));
+
+    // Entry view: no label is amber; the marker is, and the typed text is white.
+    setStack({8, 8}, true, "5");
+    image = grabbed();
+    QVERIFY(!anyPixel(image, QRect(16, 0, 28, 144), brighterThanGreyLabel));
+    QVERIFY(anyPixel(image, labelOf1, isAmber));
+    QVERIFY(anyPixel(image, valueOf1, isWhite));
+
+    // The notice is green, and leaves the amber label alone.
+    setStack({8, 8});
+    doubleClick(3);
+    clipboard_.completeNext(true);
+    image = grabbed();
+    QVERIFY(anyPixel(image, valueOf1, isGreen));
+    QVERIFY(!anyPixel(image, valueOf1, isWhite));
+    QVERIFY(anyPixel(image, labelOf1, isAmber));
+}
+
+void TestStackDisplay::wideValueStaysInItsColumn() {
+    display_->resize(200, display_->height());
+    // 100,000,000,000,000,000,000.00000000000000000000
+    setStack({1, 1e20}, false, {}, 20, true);
+    const QImage image = grabbed();
+    // Row "2:" is far too wide for 200 pixels: its label column keeps only the grey label,
+    // and the end of the value is still drawn at the right edge.
+    QVERIFY(!anyPixel(image, QRect(16, 96, 28, 48), brighterThanGreyLabel));
+    QVERIFY(anyPixel(image, QRect(170, 96, 14, 48), brighterThanGreyLabel));
+}
+
+QTEST_MAIN(TestStackDisplay)
+#include "test_stack_display.moc"

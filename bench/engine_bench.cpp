@@ -1,1 +1,218 @@
-int main() { return 0; }
+// Per-key cost of the engine on a stack of a million values with the undo limit at 20, and
+// the heap taken by such a stack with and without its undo history.
+//
+// "key/..." times one key alone with the steady clock (manual time, so the two clock reads,
+// about 20-40 ns, are included); an untimed inverse key after it keeps the depth stable.
+// "pair/..." times the key and its inverse together with the library's own clock.
+// Run with --benchmark_repetitions=5 --benchmark_report_aggregates_only=true for medians.
+
+#include "engine/calculator_engine.h"
+#include "engine/value_stack.h"
+
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <cstddef>
+#include <memory>
+#include <string_view>
+
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
+
+namespace {
+
+using orvane::CalculatorEngine;
+using Clock = std::chrono::steady_clock;
+
+constexpr std::size_t Depth = 1'000'000;
+constexpr std::int64_t UndoLimit = 20;
+
+// A million values entered through the keys, M1 holding a value to recall, a full history.
+std::unique_ptr<CalculatorEngine> deepEngine(std::size_t depth = Depth) {
+    auto engine = std::make_unique<CalculatorEngine>();
+    engine->setUndoLimit(UndoLimit);
+    for (const char* key : {"1", ".", "5", "ENTER", "STO", "M1"}) {
+        engine->onButton(key);
+    }
+    for (std::size_t i = 1; i < depth; ++i) {
+        engine->onButton("ENTER");
+    }
+    return engine;
+}
+
+// Built once: every "key/" and "pair/" benchmark leaves the depth as it found it, and a
+// million keys per run would make the whole program take minutes.
+CalculatorEngine& sharedDeepEngine() {
+    static const std::unique_ptr<CalculatorEngine> engine = deepEngine();
+    return *engine;
+}
+
+void reportDepth(benchmark::State& state, const CalculatorEngine& engine) {
+    state.counters["depth"] = static_cast<double>(engine.stackDepth());
+    state.counters["history"] = static_cast<double>(engine.historyLength());
+}
+
+void timeKey(benchmark::State& state, std::string_view key, std::string_view inverse) {
+    CalculatorEngine& engine = sharedDeepEngine();
+    for (auto _ : state) {
+        const auto start = Clock::now();
+        engine.onButton(key);
+        const auto stop = Clock::now();
+        engine.onButton(inverse);
+        state.SetIterationTime(std::chrono::duration<double>(stop - start).count());
+    }
+    reportDepth(state, engine);
+}
+
+void timePair(benchmark::State& state, std::string_view key, std::string_view inverse) {
+    CalculatorEngine& engine = sharedDeepEngine();
+    for (auto _ : state) {
+        engine.onButton(key);
+        engine.onButton(inverse);
+    }
+    reportDepth(state, engine);
+}
+
+// Each timed key is followed by an inverse that takes its own snapshot where it can, so the
+// history stays full and every timed snapshot also evicts the oldest one.
+void keyEnter(benchmark::State& state) {
+    timeKey(state, "ENTER", "DROP");
+}
+void keyDrop(benchmark::State& state) {
+    timeKey(state, "DROP", "ENTER");
+}
+void keySwap(benchmark::State& state) {
+    timeKey(state, "SWAP", "SWAP");
+}
+void keyAdd(benchmark::State& state) {
+    timeKey(state, "+", "M1");
+}
+void keyChangeSign(benchmark::State& state) {
+    timeKey(state, "+/-", "+/-");
+}
+void keyRecall(benchmark::State& state) {
+    timeKey(state, "M1", "DROP");
+}
+void keyUndo(benchmark::State& state) {
+    timeKey(state, "UNDO", "ENTER");
+}
+
+void pairEnterDrop(benchmark::State& state) {
+    timePair(state, "ENTER", "DROP");
+}
+void pairSwapSwap(benchmark::State& state) {
+    timePair(state, "SWAP", "SWAP");
+}
+void pairAddRecall(benchmark::State& state) {
+    timePair(state, "+", "M1");
+}
+void pairChangeSignTwice(benchmark::State& state) {
+    timePair(state, "+/-", "+/-");
+}
+void pairEnterUndo(benchmark::State& state) {
+    timePair(state, "ENTER", "UNDO");
+}
+
+// ROLL rebuilds the whole chain, so it is O(depth); the untimed UNDO frees the rebuilt chain.
+void keyRoll(benchmark::State& state) {
+    const auto engine = deepEngine(static_cast<std::size_t>(state.range(0)));
+    for (auto _ : state) {
+        const auto start = Clock::now();
+        engine->onButton("ROLL");
+        const auto stop = Clock::now();
+        engine->onButton("UNDO");
+        state.SetIterationTime(std::chrono::duration<double>(stop - start).count());
+    }
+    reportDepth(state, *engine);
+}
+
+// AC frees every node: O(depth) as well. The engine is rebuilt, untimed, for each run.
+void keyAllClear(benchmark::State& state) {
+    for (auto _ : state) {
+        const auto engine = deepEngine();
+        const auto start = Clock::now();
+        engine->onButton("AC");
+        const auto stop = Clock::now();
+        state.SetIterationTime(std::chrono::duration<double>(stop - start).count());
+    }
+}
+
+#ifdef __GLIBC__
+std::size_t heapInUse() {
+    const struct mallinfo2 info = mallinfo2();
+    return info.uordblks + info.hblkhd;
+}
+
+// Heap bytes of a million-value stack alone, and of an engine holding such a stack with
+// twenty snapshots taken by twenty stack-changing keys of several kinds.
+void memory(benchmark::State& state) {
+    for (auto _ : state) {
+        std::size_t stackBytes = 0;
+        {
+            const std::size_t before = heapInUse();
+            orvane::ValueStack stack;
+            for (std::size_t i = 0; i < Depth; ++i) {
+                stack.push(1.5);
+            }
+            stackBytes = heapInUse() - before;
+        }
+
+        const std::size_t before = heapInUse();
+        const auto engine = deepEngine();
+        for (int round = 0; round < 4; ++round) {
+            for (const char* key : {"ENTER", "SWAP", "+/-", "×", "M1"}) {
+                engine->onButton(key);
+            }
+        }
+        const std::size_t withHistoryBytes = heapInUse() - before;
+        engine->onButton("ROLL");
+        const std::size_t afterRollBytes = heapInUse() - before;
+
+        state.counters["stack_bytes"] = static_cast<double>(stackBytes);
+        state.counters["stack_and_20_snapshots_bytes"] = static_cast<double>(withHistoryBytes);
+        state.counters["snapshot_extra_bytes"] =
+            static_cast<double>(withHistoryBytes) - static_cast<double>(stackBytes);
+        state.counters["snapshot_overhead_pct"] =
+            100.0 * (static_cast<double>(withHistoryBytes) - static_cast<double>(stackBytes)) /
+            static_cast<double>(stackBytes);
+        state.counters["after_roll_bytes"] = static_cast<double>(afterRollBytes);
+        state.counters["bytes_per_value"] = static_cast<double>(stackBytes) / Depth;
+        reportDepth(state, *engine);
+    }
+}
+#endif
+
+} // namespace
+
+BENCHMARK(keyEnter)->Name("key/ENTER")->UseManualTime();
+BENCHMARK(keyDrop)->Name("key/DROP")->UseManualTime();
+BENCHMARK(keySwap)->Name("key/SWAP")->UseManualTime();
+BENCHMARK(keyAdd)->Name("key/+")->UseManualTime();
+BENCHMARK(keyChangeSign)->Name("key/+/-")->UseManualTime();
+BENCHMARK(keyRecall)->Name("key/M1 recall")->UseManualTime();
+BENCHMARK(keyUndo)->Name("key/UNDO")->UseManualTime();
+
+BENCHMARK(pairEnterDrop)->Name("pair/ENTER+DROP");
+BENCHMARK(pairSwapSwap)->Name("pair/SWAP+SWAP");
+BENCHMARK(pairAddRecall)->Name("pair/+ then M1 recall");
+BENCHMARK(pairChangeSignTwice)->Name("pair/+/- twice");
+BENCHMARK(pairEnterUndo)->Name("pair/ENTER+UNDO");
+
+BENCHMARK(keyRoll)
+    ->Name("key/ROLL")
+    ->RangeMultiplier(10)
+    ->Range(1'000, 1'000'000)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(keyAllClear)
+    ->Name("key/AC")
+    ->UseManualTime()
+    ->Iterations(5)
+    ->Unit(benchmark::kMillisecond);
+
+#ifdef __GLIBC__
+BENCHMARK(memory)->Name("memory/1M values")->Iterations(1)->Unit(benchmark::kMillisecond);
+#endif
+
+BENCHMARK_MAIN();

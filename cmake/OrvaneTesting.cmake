@@ -5,6 +5,8 @@ function(orvane_add_qtest name)
   cmake_parse_arguments(ARG "" "" "SOURCES;LIBS;ENV" ${ARGN})
   add_executable(${name} ${ARG_SOURCES})
   target_link_libraries(${name} PRIVATE ${ARG_LIBS} Qt6::Test orvane_options)
+  # Test classes carry Q_OBJECT; moc must run also where the Qt app targets are off.
+  set_target_properties(${name} PROPERTIES AUTOMOC ON)
   add_test(NAME ${name} COMMAND ${name})
 
   set(home "${CMAKE_BINARY_DIR}/test-home/${name}")

@@ -16,9 +16,9 @@ namespace orvane {
 using MemoryRegisters = std::array<std::optional<double>, 6>;
 
 // Converts a typed number to a double. The whole text must be a literal
-// -?digits(.digits*)?(e-?digits)?; the result is the nearest double, with overflow
-// giving an infinity and underflow a zero, each with the literal's sign.
-// Returns nothing for any other text.
+// -?digits(.digits*)?(e-?digits+)? of any length; the result is the nearest double, with
+// overflow giving an infinity and underflow a zero, each with the literal's sign ("-0" is
+// negative zero). Returns nothing for any other text (the engine then uses 0).
 std::optional<double> parseTypedNumber(std::string_view text);
 
 // The calculator behind the screen: stack, typed number, memory registers, undo history.

@@ -8,6 +8,8 @@ namespace orvane {
 
 // A persistent stack of doubles: copies share their nodes, so a copy costs O(1)
 // and an undo snapshot adds only what later keys change. Level 1 (X) is the top.
+// A handle sees the first size() nodes of its chain; nodes beyond them may exist and are
+// never read (roll() relies on this to share the whole chain with the stack it came from).
 // Single-threaded by design: the reference counts are plain integers.
 class ValueStack {
     struct Node;
@@ -35,6 +37,9 @@ public:
     void pop() noexcept;
     // Empties the stack (iterative release).
     void clear() noexcept;
+    // Moves the deepest value to the top; every other value moves one level deeper.
+    // O(size()) time to reach the deepest value, but only one new node.
+    void roll();
 
     // Iterates from level 1 (X) downwards.
     class const_iterator {
@@ -57,15 +62,20 @@ public:
 
     private:
         friend class ValueStack;
-        explicit const_iterator(const Node* node) : node_(node) {}
+        const_iterator(const Node* node, std::size_t remaining)
+            : node_(remaining > 0 ? node : nullptr)
+            , remaining_(node_ != nullptr ? remaining : 0) {}
         const Node* node_ = nullptr;
+        std::size_t remaining_ = 0;
     };
 
-    const_iterator begin() const noexcept { return const_iterator(head_); }
+    const_iterator begin() const noexcept { return const_iterator(head_, size_); }
     const_iterator end() const noexcept { return const_iterator(); }
 
-    // True when both handles share the same top node (same content, no copy made).
-    bool sharesWith(const ValueStack& other) const noexcept { return head_ == other.head_; }
+    // True when both handles share the same top node and depth (same content, no copy made).
+    bool sharesWith(const ValueStack& other) const noexcept {
+        return head_ == other.head_ && size_ == other.size_;
+    }
 
 private:
     static void release(Node* node) noexcept;

@@ -1,0 +1,337 @@
+#include "engine/calculator_engine.h"
+#include "engine/key_labels.h"
+#include "engine_test_support.h"
+
+#include <QTest>
+
+#include <algorithm>
+#include <clocale>
+#include <cmath>
+#include <cstdlib>
+#include <deque>
+#include <optional>
+#include <random>
+#include <string>
+#include <vector>
+
+using namespace orvane;
+using namespace orvane::test;
+
+namespace {
+
+// The stack side of the calculator, written as plainly as possible: vectors copied whole.
+struct ShadowModel {
+    std::vector<double> stack; // index 0 is X
+    std::vector<std::vector<double>> history;
+    std::array<std::optional<double>, 6> memory{};
+    bool storeMode = false;
+    bool clearMode = false;
+    std::int64_t limit = CalculatorEngine::DefaultUndoLimit;
+
+    void save() {
+        history.push_back(stack);
+        if (limit > 0 && history.size() > std::size_t(limit)) {
+            history.erase(history.begin());
+        }
+    }
+
+    void push(double value) { stack.insert(stack.begin(), value); }
+
+    double pop() {
+        const double value = stack.front();
+        stack.erase(stack.begin());
+        return value;
+    }
+
+    // typing: a number was being typed before the key; typed: its value.
+    void apply(const std::string& label, bool typing, double typed) {
+        const auto reg = std::find(keys::MemoryKeys.begin(), keys::MemoryKeys.end(), label);
+        if (reg != keys::MemoryKeys.end()) {
+            auto& slot = memory[reg - keys::MemoryKeys.begin()];
+            if (storeMode) {
+                if (!stack.empty()) {
+                    slot = stack.front();
+                }
+                storeMode = false;
+            } else if (clearMode) {
+                slot.reset();
+                clearMode = false;
+            } else if (slot) {
+                save();
+                push(*slot);
+            }
+            return;
+        }
+        if (label == keys::Store) {
+            storeMode = !storeMode;
+            clearMode = false;
+            return;
+        }
+        if (label == keys::Undo) {
+            if (!typing && !history.empty()) {
+                stack = history.back();
+                history.pop_back();
+            }
+            return;
+        }
+        storeMode = false;
+        clearMode = false;
+        if (label == keys::ChangeSign && !typing && !stack.empty()) {
+            save();
+            stack.front() = flippedSign(stack.front());
+        } else if (label == keys::Enter) {
+            if (typing) {
+                save();
+                push(typed);
+            } else if (!stack.empty()) {
+                save();
+                push(stack.front());
+            }
+        } else if (label == keys::Drop && !typing && !stack.empty()) {
+            save();
+            pop();
+        } else if (label == keys::Swap && !typing && stack.size() >= 2) {
+            save();
+            std::swap(stack[0], stack[1]);
+        } else if (label == keys::Roll && !typing && stack.size() >= 2) {
+            save();
+            const double deepest = stack.back();
+            stack.pop_back();
+            push(deepest);
+        } else if (label == keys::Add || label == keys::Subtract || label == keys::Multiply ||
+                   label == keys::Divide) {
+            save();
+            if (typing) {
+                push(typed);
+            }
+            if (stack.size() >= 2) {
+                const double x = pop();
+                const double y = pop();
+                if (label == keys::Add) {
+                    push(y + x);
+                } else if (label == keys::Subtract) {
+                    push(y - x);
+                } else if (label == keys::Multiply) {
+                    push(y * x);
+                } else {
+                    push(x == 0.0 ? Nan : y / x);
+                }
+            }
+        } else if (label == keys::Clear && !typing) {
+            clearMode = true;
+        } else if (label == keys::AllClear) {
+            history.clear();
+            stack.clear();
+            memory.fill(std::nullopt);
+        }
+    }
+};
+
+// An independent conversion: the C library's, with the whole text required.
+double typedValue(const std::string& text) {
+    char* end = nullptr;
+    const double value = std::strtod(text.c_str(), &end);
+    return end == text.c_str() + text.size() ? value : 0.0;
+}
+
+// Bit for bit, so that the sign of a zero counts; but any two NaNs match, because IEEE 754
+// leaves open which operand's NaN an operation passes on, and the compiler may swap the
+// operands of + and ×. The sign flip of a NaN by "+/-" is checked exactly elsewhere.
+bool same(double a, double b) {
+    return bits(a) == bits(b) || (std::isnan(a) && std::isnan(b));
+}
+
+bool same(const ValueStack& stack, const std::vector<double>& expected) {
+    return stack.size() == expected.size() &&
+           std::equal(stack.begin(), stack.end(), expected.begin(),
+                      [](double a, double b) { return same(a, b); });
+}
+
+bool same(const std::optional<double>& a, const std::optional<double>& b) {
+    return a.has_value() == b.has_value() && (!a || same(*a, *b));
+}
+
+bool endsEntry(std::string_view label) {
+    return label == keys::Enter || label == keys::Drop || label == keys::Clear ||
+           label == keys::AllClear || label == keys::Undo || label == keys::Add ||
+           label == keys::Subtract || label == keys::Multiply || label == keys::Divide;
+}
+
+bool isEntryKey(std::string_view label) {
+    return std::find(keys::Digits.begin(), keys::Digits.end(), label) != keys::Digits.end() ||
+           label == keys::Point || label == keys::Exp || label == keys::Backspace ||
+           label == keys::ChangeSign;
+}
+
+// Labels drawn with weights that keep stacks and histories growing; "AC" is drawn apart,
+// rarely, so that deep states are reached between two of them.
+std::vector<std::string> labelPool() {
+    std::vector<std::string> pool;
+    const auto add = [&pool](std::string_view label, int weight) {
+        pool.insert(pool.end(), weight, std::string(label));
+    };
+    for (const auto digit : keys::Digits) {
+        add(digit, 3);
+    }
+    add(keys::Point, 2);
+    add(keys::Exp, 2);
+    add(keys::Backspace, 3);
+    add(keys::ChangeSign, 3);
+    add(keys::Enter, 7);
+    add(keys::Clear, 2);
+    add(keys::Drop, 3);
+    add(keys::Swap, 2);
+    add(keys::Roll, 2);
+    add(keys::Add, 3);
+    add(keys::Subtract, 3);
+    add(keys::Multiply, 3);
+    add(keys::Divide, 3);
+    add(keys::Store, 3);
+    add(keys::Undo, 4);
+    for (const auto reg : keys::MemoryKeys) {
+        add(reg, 2);
+    }
+    for (const char* outside : {"", "x", "-", "*", "/", "M7", "sto", "m1", "ENTER "}) {
+        add(outside, 1);
+    }
+    return pool;
+}
+
+std::string mismatch(const CalculatorEngine& engine, const ShadowModel& model, bool wholeHistory) {
+    if (!same(engine.stack(), model.stack)) {
+        return "stack " + valuesText(engine.stack()).toStdString() + ", expected " +
+               valuesText(model.stack).toStdString();
+    }
+    if (engine.historyLength() != model.history.size()) {
+        return "history length " + std::to_string(engine.historyLength()) + ", expected " +
+               std::to_string(model.history.size());
+    }
+    const std::size_t from = wholeHistory || model.history.empty() ? 0 : model.history.size() - 1;
+    for (std::size_t i = from; i < model.history.size(); ++i) {
+        if (!same(engine.historyEntry(i), model.history[i])) {
+            return "snapshot " + std::to_string(i) + " " +
+                   valuesText(engine.historyEntry(i)).toStdString() + ", expected " +
+                   valuesText(model.history[i]).toStdString();
+        }
+    }
+    for (std::size_t i = 0; i < model.memory.size(); ++i) {
+        if (!same(engine.memory()[i], model.memory[i])) {
+            return "register M" + std::to_string(i + 1) + " differs";
+        }
+    }
+    if (engine.storeMode() != model.storeMode || engine.clearMode() != model.clearMode) {
+        return "armed modes differ";
+    }
+    return {};
+}
+
+} // namespace
+
+class TestEngineRandom : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void randomKeys_data();
+    void randomKeys();
+};
+
+void TestEngineRandom::initTestCase() {
+    // strtod is the reference conversion; it must read "." as the decimal point.
+    std::setlocale(LC_NUMERIC, "C");
+}
+
+void TestEngineRandom::randomKeys_data() {
+    QTest::addColumn<quint64>("seed");
+    QTest::addColumn<int>("keys");
+
+    QTest::newRow("seed 1") << quint64{1} << 40'000;
+    QTest::newRow("seed 20240611") << quint64{20240611} << 40'000;
+    QTest::newRow("seed 0xC0FFEE") << quint64{0x0C0FFEE} << 40'000;
+}
+
+void TestEngineRandom::randomKeys() {
+    QFETCH(quint64, seed);
+    QFETCH(int, keys);
+
+    const std::vector<std::string> pool = labelPool();
+    const std::int64_t limits[] = {0, 5, 10, 20, 0, 5, 10, 20, -1};
+    std::mt19937_64 random(seed);
+    CalculatorEngine engine;
+    ShadowModel model;
+    std::deque<std::string> recent;
+    std::size_t deepest = 0;
+    std::size_t longestHistory = 0;
+
+    for (int n = 0; n < keys; ++n) {
+        if (random() % 250 == 0) {
+            const std::int64_t limit = limits[random() % std::size(limits)];
+            engine.setUndoLimit(limit);
+            model.limit = limit;
+        }
+        const std::string label =
+            random() % 3000 == 0 ? std::string(keys::AllClear) : pool[random() % pool.size()];
+        recent.push_back(label);
+        if (recent.size() > 24) {
+            recent.pop_front();
+        }
+
+        const bool wasEntering = engine.entering();
+        const std::string buffer = engine.buffer();
+        const std::string mantissa = engine.mantissa();
+        const std::string exponent = engine.exponent();
+        const bool expMode = engine.expMode();
+        const std::size_t lengthBefore = engine.historyLength();
+        const double typed = wasEntering ? typedValue(buffer) : 0.0;
+
+        engine.onButton(label);
+        model.apply(label, wasEntering, typed);
+
+        std::string error = invariantViolation(engine);
+        if (error.empty()) {
+            error = mismatch(engine, model, n % 1000 == 0);
+        }
+        const std::int64_t limit = engine.undoLimit();
+        if (error.empty() && limit > 0 && label != keys::AllClear) {
+            const std::size_t bound = std::max(lengthBefore, std::size_t(limit));
+            if (engine.historyLength() > bound) {
+                error = "history grew past the limit";
+            } else if (engine.historyLength() + 1 < lengthBefore) {
+                error = "history shortened by more than one";
+            }
+        }
+        if (error.empty() && wasEntering && !isEntryKey(label)) {
+            if (endsEntry(label)) {
+                if (engine.entering()) {
+                    error = "entry not ended";
+                }
+            } else if (engine.buffer() != buffer || engine.mantissa() != mantissa ||
+                       engine.exponent() != exponent || engine.expMode() != expMode ||
+                       !engine.entering()) {
+                error = "typed number changed by a key that leaves it alone";
+            }
+        }
+        if (!error.empty()) {
+            std::string trail;
+            for (const auto& key : recent) {
+                trail += " '" + key + "'";
+            }
+            QFAIL(
+                qPrintable(QStringLiteral("seed %1, key %2 '%3', limit %4: %5; last keys:%6")
+                               .arg(seed)
+                               .arg(n)
+                               .arg(QString::fromStdString(label))
+                               .arg(limit)
+                               .arg(QString::fromStdString(error), QString::fromStdString(trail))));
+        }
+        deepest = std::max(deepest, engine.stackDepth());
+        longestHistory = std::max(longestHistory, engine.historyLength());
+    }
+    // The walk has to reach states worth checking, not hover near an empty stack.
+    QVERIFY2(deepest >= 20, qPrintable(QStringLiteral("deepest stack %1").arg(deepest)));
+    QVERIFY2(longestHistory > 20,
+             qPrintable(QStringLiteral("longest history %1").arg(longestHistory)));
+}
+
+QTEST_GUILESS_MAIN(TestEngineRandom)
+#include "test_engine_random.moc"

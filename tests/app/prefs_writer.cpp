@@ -1,0 +1,90 @@
+// Writes settings through the shared preferences store, the way the app does, then either
+// quits normally or stays running until it is killed.
+//
+//   prefs_writer [--file-size-limit=N] <ini file, or "-" for the platform's store> <quit|stay>
+//                <type:key=value>...
+//
+// type is str, int or bool. "written" is printed once every write has been started.
+// --file-size-limit makes every file write beyond N bytes fail, as on a full disk (POSIX only).
+
+#include "app/preferences_store.h"
+
+#include <QCoreApplication>
+#include <QStringList>
+
+#include <cstdio>
+
+#ifdef Q_OS_UNIX
+#include <csignal>
+#include <sys/resource.h>
+#endif
+
+namespace {
+
+bool startWrite(orvane::PreferencesStore& store, const QString& spec) {
+    const qsizetype colon = spec.indexOf(u':');
+    const qsizetype equals = spec.indexOf(u'=');
+    if (colon < 0 || equals < colon) {
+        return false;
+    }
+    const QString type = spec.left(colon);
+    const QString key = spec.mid(colon + 1, equals - colon - 1);
+    const QString value = spec.mid(equals + 1);
+    if (type == u"str") {
+        store.writeString(key, value);
+    } else if (type == u"int") {
+        store.writeInt(key, value.toLongLong());
+    } else if (type == u"bool") {
+        store.writeBool(key, value == u"true");
+    } else {
+        return false;
+    }
+    return true;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    QCoreApplication app(argc, argv);
+    QStringList args = app.arguments();
+    const QString limitOption = QStringLiteral("--file-size-limit=");
+    if (args.size() > 1 && args[1].startsWith(limitOption)) {
+#ifdef Q_OS_UNIX
+        const rlim_t limit = args[1].mid(limitOption.size()).toULongLong();
+        const rlimit bounds{limit, limit};
+        std::signal(SIGXFSZ, SIG_IGN); // a failed write instead of the signal's default exit
+        if (setrlimit(RLIMIT_FSIZE, &bounds) != 0) {
+            return 2;
+        }
+#else
+        return 2;
+#endif
+        args.removeAt(1);
+    }
+    if (args.size() < 3) {
+        std::fputs("usage: prefs_writer [--file-size-limit=N] <file|-> <quit|stay> "
+                   "<type:key=value>...\n",
+                   stderr);
+        return 2;
+    }
+    if (args[1] != u"-") {
+        orvane::PreferencesStore::useFileForShared(args[1]);
+    }
+    const bool stay = args[2] == u"stay";
+    const QStringList writes = args.mid(3);
+
+    int status = 0;
+    orvane::PreferencesStore::obtainShared(&app, [&](orvane::PreferencesStore& store) {
+        for (const QString& spec : writes) {
+            if (!startWrite(store, spec)) {
+                status = 2;
+            }
+        }
+        std::puts("written");
+        std::fflush(stdout);
+        if (!stay) {
+            QCoreApplication::exit(status);
+        }
+    });
+    return app.exec();
+}

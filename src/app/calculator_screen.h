@@ -1,0 +1,95 @@
+#pragma once
+
+#include "app/theme.h"
+#include "engine/calculator_engine.h"
+
+#include <QPointer>
+#include <QWidget>
+
+#include <cstdint>
+#include <functional>
+#include <string_view>
+
+namespace orvane {
+
+class ButtonGrid;
+class Haptics;
+class SettingsSheet;
+class StackDisplay;
+
+// The app's one screen: the stack display, a divider and the keypad, over one engine.
+// It owns the engine and the display and haptic settings, loads them from the preferences
+// at start, takes keys from the keypad and from the physical keyboard, and opens the settings.
+class CalculatorScreen : public QWidget {
+    Q_OBJECT
+
+public:
+    // themeMode and onThemeModeChanged belong to the root; the screen only hands them to the
+    // settings sheet. haptics may be null (no haptic feedback) and must outlive the screen.
+    CalculatorScreen(ThemeSetting themeMode, std::function<void(ThemeSetting)> onThemeModeChanged,
+                     Haptics* haptics, QWidget* parent = nullptr);
+    // Removes the keyboard handler: no key reaches the engine afterwards.
+    ~CalculatorScreen() override;
+
+    // The root's current theme setting, handed on to a settings sheet opened later.
+    void setThemeMode(ThemeSetting mode);
+    // 0 is the dark theme, 1 the light one; values between are frames of a theme change.
+    void setLightness(double t);
+
+    // One key label: one engine step, then exactly one refresh of display and keypad.
+    void onButton(std::string_view label);
+    // Opens the settings sheet over the window; returns at once.
+    void openSettings();
+
+    const CalculatorEngine& engine() const noexcept { return engine_; }
+    std::int64_t decimalPlaces() const noexcept { return decimalPlaces_; }
+    bool thousandsSep() const noexcept { return thousandsSep_; }
+    bool hapticEnabled() const noexcept { return hapticEnabled_; }
+
+    // How many times display and keypad were rebuilt; lets tests see one refresh per key.
+    int refreshCount() const noexcept { return refreshCount_; }
+    StackDisplay* display() const noexcept { return display_; }
+    ButtonGrid* grid() const noexcept { return grid_; }
+    // The open settings sheet, or null.
+    SettingsSheet* settingsSheet() const noexcept;
+
+    // The settings handlers of the sheet: apply at once, then store.
+    void setDecimalPlaces(std::int64_t places);
+    void setThousandsSep(bool on);
+    void setHapticEnabled(bool on);
+    void setUndoLimit(std::int64_t limit);
+
+protected:
+    // The physical keyboard: mapped keys go to onButton() and are consumed.
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    void refresh();
+    static void savePref(const char* key, std::int64_t value);
+    static void savePref(const char* key, bool value);
+
+    CalculatorEngine engine_;
+    std::int64_t decimalPlaces_ = -1;
+    bool thousandsSep_ = false;
+    bool hapticEnabled_ = true;
+
+    ThemeSetting themeMode_ = ThemeSetting::dark;
+    std::function<void(ThemeSetting)> onThemeModeChanged_;
+    double lightness_ = 0.0;
+
+    // Settings the user changed before the stored ones arrived; the load must not undo them.
+    struct Touched {
+        bool decimalPlaces = false;
+        bool thousandsSep = false;
+        bool hapticEnabled = false;
+        bool undoLimit = false;
+    } touched_;
+
+    StackDisplay* display_ = nullptr;
+    ButtonGrid* grid_ = nullptr;
+    QPointer<SettingsSheet> sheet_;
+    int refreshCount_ = 0;
+};
+
+} // namespace orvane

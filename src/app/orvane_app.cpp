@@ -1,0 +1,107 @@
+#include "app/orvane_app.h"
+
+#include "app/calculator_screen.h"
+#include "app/preferences_store.h"
+#include "app/screen_settings.h"
+#include "app/system_appearance.h"
+#include "keypad/haptics.h"
+
+#include <QCoreApplication>
+#include <QLocale>
+#include <QVBoxLayout>
+#include <QVariantAnimation>
+
+namespace orvane {
+
+namespace {
+
+constexpr int ThemeChangeMs = 200;
+constexpr QSize StartSize(360, 640);
+// Small enough for a corner of the screen, large enough that every key label stays readable.
+constexpr QSize MinimumSize(280, 480);
+
+} // namespace
+
+OrvaneApp::OrvaneApp(QWidget* parent)
+    : QWidget(parent)
+    , darkPalette_(fusionPalette(true))
+    , lightPalette_(fusionPalette(false)) {
+    setWindowTitle(QStringLiteral("Orvane"));
+    setLocale(QLocale(QLocale::English, QLocale::UnitedStates));
+    resize(StartSize);
+    setMinimumSize(MinimumSize);
+
+    // Before our own palette goes in, so it can still see the platform's.
+    appearance_ = new SystemAppearance(this);
+    connect(appearance_, &SystemAppearance::prefersDarkChanged, this, [this] {
+        if (themeMode_ == ThemeSetting::system) {
+            applyTheme();
+        }
+    });
+    setPalette(darkPalette_);
+
+    themeAnimation_ = new QVariantAnimation(this);
+    themeAnimation_->setDuration(ThemeChangeMs);
+    themeAnimation_->setEasingCurve(QEasingCurve::InOutQuad);
+    connect(themeAnimation_, &QVariantAnimation::valueChanged, this,
+            [this](const QVariant& v) { setLightness(v.toDouble()); });
+
+    PreferencesStore::obtainShared(this, [this](PreferencesStore& store) {
+        if (themeChosen_) {
+            return;
+        }
+        themeMode_ = tmFromString(store.readString(prefkeys::ThemeMode).value_or(QString()));
+        screen_->setThemeMode(themeMode_);
+        applyTheme();
+    });
+
+    haptics_ = createPlatformHaptics();
+    screen_ = new CalculatorScreen(
+        themeMode_, [this](ThemeSetting mode) { onThemeModeChanged(mode); }, haptics_.get(), this);
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(screen_);
+}
+
+OrvaneApp::~OrvaneApp() {
+    // The screen goes first: its keyboard handler must not outlive the haptics it uses.
+    delete screen_;
+}
+
+void OrvaneApp::onThemeModeChanged(ThemeSetting mode) {
+    themeChosen_ = true;
+    themeMode_ = mode;
+    screen_->setThemeMode(mode);
+    applyTheme();
+    PreferencesStore::obtainShared(QCoreApplication::instance(), [mode](PreferencesStore& store) {
+        store.writeString(prefkeys::ThemeMode, toStoredString(mode));
+    });
+}
+
+void OrvaneApp::applyTheme() {
+    bool dark = themeMode_ != ThemeSetting::light;
+    if (themeMode_ == ThemeSetting::system) {
+        if (!followingSystem_) {
+            followingSystem_ = true;
+            appearance_->start();
+        }
+        dark = appearance_->prefersDark().value_or(darkActive());
+    }
+    const double target = dark ? 0.0 : 1.0;
+    if (target == targetLightness_ && themeAnimation_->state() != QAbstractAnimation::Running) {
+        return;
+    }
+    targetLightness_ = target;
+    themeAnimation_->stop();
+    themeAnimation_->setStartValue(lightness_);
+    themeAnimation_->setEndValue(target);
+    themeAnimation_->start();
+}
+
+void OrvaneApp::setLightness(double t) {
+    lightness_ = t;
+    setPalette(blendPalettes(darkPalette_, lightPalette_, t));
+    screen_->setLightness(t);
+}
+
+} // namespace orvane

@@ -1,0 +1,56 @@
+#pragma once
+
+#include "app/theme.h"
+
+#include <QPalette>
+#include <QWidget>
+
+#include <memory>
+
+class QVariantAnimation;
+
+namespace orvane {
+
+class CalculatorScreen;
+class Haptics;
+class SystemAppearance;
+
+// The app root and its window: owns the theme setting, the two themes and the animated
+// change between them, and shows the calculator screen as its only content.
+class OrvaneApp : public QWidget {
+    Q_OBJECT
+
+public:
+    explicit OrvaneApp(QWidget* parent = nullptr);
+    ~OrvaneApp() override;
+
+    ThemeSetting themeMode() const noexcept { return themeMode_; }
+    // Whether the theme in force (or being animated to) is the dark one.
+    bool darkActive() const noexcept { return targetLightness_ == 0.0; }
+    // 0 dark .. 1 light; between the two while a theme change is animated.
+    double lightness() const noexcept { return lightness_; }
+    CalculatorScreen* screen() const noexcept { return screen_; }
+    SystemAppearance* systemAppearance() const noexcept { return appearance_; }
+
+    // A theme choice from the settings sheet: applied at once (animated), then stored,
+    // also when it is the choice already in force.
+    void onThemeModeChanged(ThemeSetting mode);
+
+private:
+    void applyTheme();
+    void setLightness(double t);
+
+    ThemeSetting themeMode_ = ThemeSetting::dark;
+    double lightness_ = 0.0;
+    double targetLightness_ = 0.0;
+    QPalette darkPalette_;
+    QPalette lightPalette_;
+    SystemAppearance* appearance_ = nullptr;
+    bool followingSystem_ = false;
+    bool themeChosen_ = false; // a choice made before the stored theme arrived wins
+    QVariantAnimation* themeAnimation_ = nullptr;
+    std::unique_ptr<Haptics> haptics_;
+    CalculatorScreen* screen_ = nullptr;
+};
+
+} // namespace orvane

@@ -1,0 +1,141 @@
+#pragma once
+
+#include "app/theme.h"
+
+#include <QAbstractButton>
+#include <QPointer>
+#include <QWidget>
+
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <vector>
+
+class QPropertyAnimation;
+class QScrollArea;
+class QVariantAnimation;
+class QVBoxLayout;
+
+namespace orvane {
+
+// The five settings as the sheet opens with them.
+struct SettingsValues {
+    std::int64_t decimalPlaces = -1;
+    bool thousandsSep = false;
+    bool hapticEnabled = true;
+    ThemeSetting themeMode = ThemeSetting::dark;
+    std::int64_t undoLimit = 10;
+};
+
+// One callback per setting; each is called on every change, also with the value already set.
+struct SettingsCallbacks {
+    std::function<void(std::int64_t)> onDecimalPlacesChanged;
+    std::function<void(bool)> onThousandsSepChanged;
+    std::function<void(bool)> onHapticChanged;
+    std::function<void(ThemeSetting)> onThemeModeChanged;
+    std::function<void(std::int64_t)> onUndoLimitChanged;
+};
+
+// The colours of pills and switches, the same in both themes.
+namespace sheetcolors {
+inline constexpr QRgb Accent = 0xFF88BBDD;
+inline constexpr QRgb SelectedFill = 0xFF2A3A4A;
+inline constexpr QRgb Fill = 0xFF2A2A2A;
+inline constexpr QRgb Border = 0xFF333333;
+inline constexpr QRgb Label = 0xFF666666;
+} // namespace sheetcolors
+
+// A pill of a choice row: a rounded rectangle with a thin border, tapped as a whole.
+class SegmentButton : public QAbstractButton {
+    Q_OBJECT
+
+public:
+    explicit SegmentButton(const QString& label, QWidget* parent = nullptr);
+
+    bool isSelected() const noexcept { return selected_; }
+    void setSelected(bool selected);
+    QSize sizeHint() const override;
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    bool selected_ = false;
+};
+
+// An on/off switch; on shows in the accent colour, off in the theme's own tones.
+class ToggleSwitch : public QAbstractButton {
+    Q_OBJECT
+
+public:
+    explicit ToggleSwitch(QWidget* parent = nullptr);
+    QSize sizeHint() const override;
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+};
+
+// The modal settings sheet: a dimmed backdrop over the whole window and a panel that slides
+// up from the bottom, as tall as its content (scrolling when the window is shorter). It keeps
+// its own copies of the values, set once when it is made, and reports every change at once.
+class SettingsSheet : public QWidget {
+    Q_OBJECT
+
+public:
+    enum class Row { decimalPlaces, themeMode, undoLimit };
+
+    // parent is the window to cover; the sheet follows its size.
+    SettingsSheet(const SettingsValues& values, SettingsCallbacks callbacks, QWidget* parent);
+
+    // Shows the sheet and slides the panel up.
+    void open();
+    // Slides the panel away and deletes the sheet; changes nothing else.
+    void dismiss();
+
+    // The sheet's copies of the settings.
+    const SettingsValues& values() const noexcept { return values_; }
+    // The pill with the given label in a row, or null.
+    SegmentButton* pill(Row row, const QString& label) const;
+    ToggleSwitch* thousandsSwitch() const noexcept { return thousandsSwitch_; }
+    ToggleSwitch* hapticSwitch() const noexcept { return hapticSwitch_; }
+    QAbstractButton* closeButton() const noexcept { return closeButton_; }
+    QWidget* panel() const noexcept { return panel_; }
+
+signals:
+    // The sheet is closed and about to be deleted.
+    void dismissed();
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    struct Pill {
+        Row row;
+        std::int64_t value;
+        SegmentButton* button;
+    };
+
+    QWidget* buildContent();
+    void addPillRow(QVBoxLayout* layout, Row row,
+                    const std::vector<std::pair<QString, std::int64_t>>& choices);
+    void onPill(const Pill& pill);
+    std::int64_t copyOf(Row row) const;
+    void showSelection(Row row);
+    void placePanel(double shown);
+
+    SettingsValues values_;
+    SettingsCallbacks callbacks_;
+    std::vector<Pill> pills_;
+    ToggleSwitch* thousandsSwitch_ = nullptr;
+    ToggleSwitch* hapticSwitch_ = nullptr;
+    QAbstractButton* closeButton_ = nullptr;
+    QWidget* panel_ = nullptr;
+    QScrollArea* scroll_ = nullptr;
+    QVariantAnimation* slide_ = nullptr;
+    double shown_ = 0.0; // 0 hidden below the window, 1 fully up
+    bool closing_ = false;
+};
+
+} // namespace orvane

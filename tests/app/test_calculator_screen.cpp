@@ -1,0 +1,384 @@
+#include "app/calculator_screen.h"
+#include "app/preferences_store.h"
+#include "app/screen_settings.h"
+#include "app/settings_sheet.h"
+#include "display/stack_display.h"
+#include "engine/key_labels.h"
+#include "keypad/button_grid.h"
+#include "keypad/calc_button.h"
+
+#include <QFile>
+#include <QKeyEvent>
+#include <QPointer>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+using namespace orvane;
+
+namespace {
+
+std::string levelText(const CalculatorScreen& screen, std::size_t level) {
+    const auto& row = screen.display()->rows()[4 - level];
+    return std::get<StackRow>(row).value;
+}
+
+// Sends a key press (and its release) to the window the way the platform would.
+void typeKey(QWidget* window, Qt::Key key, const QString& text = {},
+             Qt::KeyboardModifiers mods = Qt::NoModifier, bool autoRepeat = false) {
+    QKeyEvent press(QEvent::KeyPress, key, mods, text, autoRepeat);
+    QApplication::sendEvent(window, &press);
+    QKeyEvent release(QEvent::KeyRelease, key, mods, text, autoRepeat);
+    QApplication::sendEvent(window, &release);
+}
+
+} // namespace
+
+class TestCalculatorScreen : public QObject {
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+
+    void startsWithDefaultsOnEmptyStore();
+    void appliesStoredSettingsOnceLoaded();
+    void disposedBeforeStoreArrivesAppliesNothing();
+    void changeMadeBeforeStoreArrivesIsKept();
+    void oneRefreshPerLabel_data();
+    void oneRefreshPerLabel();
+    void gridSeesUndoAndDepthOfWholeStack();
+    void keypadTapRunsEngine();
+
+    void keyboardDrivesEngine();
+    void keyboardIgnoresReleasesAndModifiers();
+    void autoRepeatRepeatsLabel();
+    void keysReachNothingAfterScreenIsGone();
+
+    void sheetOpensWithCurrentValues();
+    void sheetChangesApplyBehindAndAreStored();
+    void keysReachCalculatorWhileSheetIsOpen();
+    void closingKeepsChangesAndReopeningShowsThem();
+    void backdropClickCloses();
+
+private:
+    std::unique_ptr<QTemporaryDir> dir_;
+    QString prefsPath_;
+    std::unique_ptr<QWidget> window_;
+    QPointer<CalculatorScreen> screen_;
+    std::vector<ThemeSetting> themeCalls_;
+    int copies_ = 0;
+
+    void makeScreen(ThemeSetting mode = ThemeSetting::dark);
+    void store(const char* key, std::int64_t v);
+    void store(const char* key, bool v);
+    std::unique_ptr<PreferencesStore> reopenStore();
+};
+
+void TestCalculatorScreen::init() {
+    dir_ = std::make_unique<QTemporaryDir>();
+    QVERIFY(dir_->isValid());
+    prefsPath_ = dir_->filePath(QStringLiteral("Orvane.conf"));
+    themeCalls_.clear();
+}
+
+void TestCalculatorScreen::cleanup() {
+    window_.reset();
+    PreferencesStore::useFileForShared(QString());
+    dir_.reset();
+}
+
+void TestCalculatorScreen::makeScreen(ThemeSetting mode) {
+    PreferencesStore::useFileForShared(prefsPath_);
+    window_ = std::make_unique<QWidget>();
+    window_->resize(360, 640);
+    screen_ = new CalculatorScreen(
+        mode, [this](ThemeSetting m) { themeCalls_.push_back(m); }, nullptr, window_.get());
+    screen_->setGeometry(window_->rect());
+    window_->show();
+}
+
+void TestCalculatorScreen::store(const char* key, std::int64_t v) {
+    auto s = PreferencesStore::openFile(prefsPath_);
+    QVERIFY(s);
+    s->writeInt(QLatin1StringView(key), v);
+    s->flush();
+}
+
+void TestCalculatorScreen::store(const char* key, bool v) {
+    auto s = PreferencesStore::openFile(prefsPath_);
+    QVERIFY(s);
+    s->writeBool(QLatin1StringView(key), v);
+    s->flush();
+}
+
+std::unique_ptr<PreferencesStore> TestCalculatorScreen::reopenStore() {
+    // Wait for the shared store's writes, then read the file afresh.
+    bool flushed = false;
+    PreferencesStore::obtainShared(this, [&](PreferencesStore& s) {
+        s.flush();
+        flushed = true;
+    });
+    if (!QTest::qWaitFor([&] { return flushed; })) {
+        return nullptr;
+    }
+    // A copy, so that what is read comes from the disk and not from a cache of the same path.
+    const QString copy = dir_->filePath(QStringLiteral("copy-%1.conf").arg(++copies_));
+    if (!QFile::copy(prefsPath_, copy)) {
+        return nullptr;
+    }
+    return PreferencesStore::openFile(copy);
+}
+
+void TestCalculatorScreen::startsWithDefaultsOnEmptyStore() {
+    makeScreen();
+    QCOMPARE(screen_->decimalPlaces(), -1);
+    QCOMPARE(screen_->thousandsSep(), false);
+    QCOMPARE(screen_->hapticEnabled(), true);
+    QCOMPARE(screen_->engine().undoLimit(), 10);
+    const int before = screen_->refreshCount();
+    QTRY_VERIFY(screen_->refreshCount() > before); // the load arrived and was applied
+    QCOMPARE(screen_->decimalPlaces(), -1);
+    QCOMPARE(screen_->hapticEnabled(), true);
+    QCOMPARE(screen_->engine().undoLimit(), 10);
+}
+
+void TestCalculatorScreen::appliesStoredSettingsOnceLoaded() {
+    store(prefkeys::DecimalPlaces, std::int64_t{2});
+    store(prefkeys::ThousandsSep, true);
+    store(prefkeys::HapticEnabled, false);
+    store(prefkeys::UndoLimit, std::int64_t{20});
+    makeScreen();
+    for (const char* k : {"1", "2", "3", "4", "ENTER"}) {
+        screen_->onButton(k);
+    }
+    QTRY_COMPARE(screen_->decimalPlaces(), 2);
+    QCOMPARE(screen_->thousandsSep(), true);
+    QCOMPARE(screen_->hapticEnabled(), false);
+    QCOMPARE(screen_->engine().undoLimit(), 20);
+    QCOMPARE(levelText(*screen_, 1), std::string("1,234.00"));
+}
+
+void TestCalculatorScreen::disposedBeforeStoreArrivesAppliesNothing() {
+    store(prefkeys::DecimalPlaces, std::int64_t{4});
+    makeScreen();
+    delete screen_.data();
+    QVERIFY(screen_.isNull());
+    // The shared load still completes; its delivery to the gone screen does nothing.
+    bool loaded = false;
+    PreferencesStore::obtainShared(this, [&](PreferencesStore&) { loaded = true; });
+    QTRY_VERIFY(loaded);
+}
+
+void TestCalculatorScreen::changeMadeBeforeStoreArrivesIsKept() {
+    store(prefkeys::DecimalPlaces, std::int64_t{8});
+    store(prefkeys::ThousandsSep, true);
+    makeScreen();
+    screen_->setDecimalPlaces(2); // before the load has been delivered
+    auto stored = reopenStore();  // by now the load has been applied and the write made
+    QVERIFY(stored);
+    QCOMPARE(screen_->decimalPlaces(), 2);
+    QCOMPARE(screen_->thousandsSep(), true); // untouched settings still come from the store
+    QCOMPARE(stored->readInt(prefkeys::DecimalPlaces), std::optional<std::int64_t>(2));
+}
+
+void TestCalculatorScreen::oneRefreshPerLabel_data() {
+    QTest::addColumn<QStringList>("setup");
+    QTest::addColumn<QString>("label");
+    QTest::newRow("digit starts entry") << QStringList{} << QStringLiteral("7");
+    QTest::newRow("operator pushes and computes")
+        << QStringList{"3", "ENTER", "4"} << QString::fromUtf8(keys::Subtract.data(), 3);
+    QTest::newRow("AC empties everything") << QStringList{"3", "ENTER", "STO", "M1"}
+                                           << QStringLiteral("AC");
+    QTest::newRow("key that does nothing") << QStringList{} << QStringLiteral("SWAP");
+    QTest::newRow("label outside the vocabulary") << QStringList{"STO"} << QStringLiteral("x");
+}
+
+void TestCalculatorScreen::oneRefreshPerLabel() {
+    QFETCH(QStringList, setup);
+    QFETCH(QString, label);
+    makeScreen();
+    for (const QString& k : setup) {
+        screen_->onButton(k.toStdString());
+    }
+    const int before = screen_->refreshCount();
+    screen_->onButton(label.toStdString());
+    QCOMPARE(screen_->refreshCount(), before + 1);
+}
+
+void TestCalculatorScreen::gridSeesUndoAndDepthOfWholeStack() {
+    makeScreen();
+    const GridInputs& in = screen_->grid()->inputs();
+    QCOMPARE(in.canUndo, false);
+    screen_->onButton("5");
+    QCOMPARE(in.canUndo, true); // typing, with an empty history
+    QCOMPARE(screen_->engine().historyLength(), std::size_t{0});
+    for (int i = 0; i < 7; ++i) {
+        screen_->onButton("ENTER");
+    }
+    QCOMPARE(in.stackDepth, std::size_t{7});
+    screen_->onButton("AC");
+    QCOMPARE(in.canUndo, false);
+    QCOMPARE(in.stackDepth, std::size_t{0});
+}
+
+void TestCalculatorScreen::keypadTapRunsEngine() {
+    makeScreen();
+    QTest::mouseClick(screen_->grid()->button(keys::Digit4), Qt::LeftButton);
+    QTest::mouseClick(screen_->grid()->button(keys::Enter), Qt::LeftButton);
+    QTest::mouseClick(screen_->grid()->button(keys::Digit2), Qt::LeftButton);
+    QTest::mouseClick(screen_->grid()->button(keys::Multiply), Qt::LeftButton);
+    QCOMPARE(screen_->engine().stackDepth(), std::size_t{1});
+    QCOMPARE(screen_->engine().stack().top(), 8.0);
+    QCOMPARE(levelText(*screen_, 1), std::string("8"));
+}
+
+void TestCalculatorScreen::keyboardDrivesEngine() {
+    makeScreen();
+    typeKey(window_.get(), Qt::Key_1, "1");
+    typeKey(window_.get(), Qt::Key_2, "2");
+    typeKey(window_.get(), Qt::Key_Return, "\r");
+    typeKey(window_.get(), Qt::Key_3, "3");
+    typeKey(window_.get(), Qt::Key_Plus, "+");
+    QCOMPARE(screen_->engine().stack().top(), 15.0);
+    typeKey(window_.get(), Qt::Key_4, "4", Qt::KeypadModifier);
+    typeKey(window_.get(), Qt::Key_Asterisk, "*", Qt::KeypadModifier);
+    QCOMPARE(screen_->engine().stack().top(), 60.0);
+    typeKey(window_.get(), Qt::Key_Delete);
+    QCOMPARE(screen_->engine().stackDepth(), std::size_t{0});
+    typeKey(window_.get(), Qt::Key_Delete); // DROP on an empty stack still reaches the engine
+    typeKey(window_.get(), Qt::Key_Escape);
+    QVERIFY(screen_->engine().clearMode());
+}
+
+void TestCalculatorScreen::keyboardIgnoresReleasesAndModifiers() {
+    makeScreen();
+    QKeyEvent release(QEvent::KeyRelease, Qt::Key_5, Qt::NoModifier, "5");
+    QApplication::sendEvent(window_.get(), &release);
+    QVERIFY(!screen_->engine().entering());
+    typeKey(window_.get(), Qt::Key_1, "1", Qt::ControlModifier);
+    typeKey(window_.get(), Qt::Key_5, "5", Qt::AltModifier);
+    typeKey(window_.get(), Qt::Key_C, "c", Qt::MetaModifier);
+    QVERIFY(!screen_->engine().entering());
+    typeKey(window_.get(), Qt::Key_Asterisk, "*", Qt::ShiftModifier);
+    typeKey(window_.get(), Qt::Key_E, "E", Qt::ShiftModifier);
+    QCOMPARE(screen_->engine().buffer(), std::string("1e0"));
+}
+
+void TestCalculatorScreen::autoRepeatRepeatsLabel() {
+    makeScreen();
+    QKeyEvent down(QEvent::KeyPress, Qt::Key_7, Qt::NoModifier, "7");
+    QApplication::sendEvent(window_.get(), &down);
+    for (int i = 0; i < 3; ++i) {
+        QKeyEvent repeat(QEvent::KeyPress, Qt::Key_7, Qt::NoModifier, "7", true);
+        QApplication::sendEvent(window_.get(), &repeat);
+    }
+    QKeyEvent up(QEvent::KeyRelease, Qt::Key_7, Qt::NoModifier, "7");
+    QApplication::sendEvent(window_.get(), &up);
+    QCOMPARE(screen_->engine().buffer(), std::string("7777"));
+}
+
+void TestCalculatorScreen::keysReachNothingAfterScreenIsGone() {
+    makeScreen();
+    typeKey(window_.get(), Qt::Key_1, "1");
+    delete screen_.data();
+    // A key filter left behind would run on a destroyed screen here.
+    typeKey(window_.get(), Qt::Key_2, "2");
+    typeKey(window_.get(), Qt::Key_Return, "\r");
+    QVERIFY(screen_.isNull());
+}
+
+void TestCalculatorScreen::sheetOpensWithCurrentValues() {
+    store(prefkeys::DecimalPlaces, std::int64_t{3}); // not one of the offered values
+    makeScreen(ThemeSetting::system);
+    QTRY_COMPARE(screen_->decimalPlaces(), 3);
+    screen_->openSettings();
+    SettingsSheet* sheet = screen_->settingsSheet();
+    QVERIFY(sheet);
+    using Row = SettingsSheet::Row;
+    for (const char* label : {"Auto", "0", "2", "4", "8"}) {
+        QVERIFY2(!sheet->pill(Row::decimalPlaces, label)->isSelected(), label);
+    }
+    QVERIFY(sheet->pill(Row::themeMode, "System")->isSelected());
+    QVERIFY(sheet->pill(Row::undoLimit, "10")->isSelected());
+    QVERIFY(!sheet->thousandsSwitch()->isChecked());
+    QVERIFY(sheet->hapticSwitch()->isChecked());
+}
+
+void TestCalculatorScreen::sheetChangesApplyBehindAndAreStored() {
+    makeScreen();
+    for (const char* k : {"1", "2", "3", "4", "5", "6", "7", "ENTER"}) {
+        screen_->onButton(k);
+    }
+    QCOMPARE(levelText(*screen_, 1), std::string("1234567"));
+    screen_->openSettings();
+    SettingsSheet* sheet = screen_->settingsSheet();
+    using Row = SettingsSheet::Row;
+
+    QTest::mouseClick(sheet->thousandsSwitch(), Qt::LeftButton);
+    QCOMPARE(levelText(*screen_, 1), std::string("1,234,567"));
+    QTest::mouseClick(sheet->pill(Row::decimalPlaces, "2"), Qt::LeftButton);
+    QCOMPARE(levelText(*screen_, 1), std::string("1,234,567.00"));
+    QTest::mouseClick(sheet->hapticSwitch(), Qt::LeftButton);
+    QCOMPARE(screen_->hapticEnabled(), false);
+    QTest::mouseClick(sheet->pill(Row::undoLimit, "\u221E"), Qt::LeftButton);
+    QCOMPARE(screen_->engine().undoLimit(), 0);
+    QTest::mouseClick(sheet->pill(Row::themeMode, "Light"), Qt::LeftButton);
+    QCOMPARE(themeCalls_, std::vector<ThemeSetting>{ThemeSetting::light});
+
+    auto stored = reopenStore();
+    QVERIFY(stored);
+    QCOMPARE(stored->readBool(prefkeys::ThousandsSep), std::optional<bool>(true));
+    QCOMPARE(stored->readInt(prefkeys::DecimalPlaces), std::optional<std::int64_t>(2));
+    QCOMPARE(stored->readBool(prefkeys::HapticEnabled), std::optional<bool>(false));
+    QCOMPARE(stored->readInt(prefkeys::UndoLimit), std::optional<std::int64_t>(0));
+}
+
+void TestCalculatorScreen::keysReachCalculatorWhileSheetIsOpen() {
+    makeScreen();
+    screen_->openSettings();
+    QVERIFY(screen_->settingsSheet());
+    typeKey(window_.get(), Qt::Key_4, "4");
+    typeKey(window_.get(), Qt::Key_2, "2");
+    QCOMPARE(screen_->engine().buffer(), std::string("42"));
+    QCOMPARE(std::get<InputRow>(screen_->display()->rows()[3]).text, std::string("42"));
+    typeKey(window_.get(), Qt::Key_Escape); // CLR abandons the typing; the sheet stays
+    QVERIFY(!screen_->engine().entering());
+    QVERIFY(screen_->settingsSheet());
+}
+
+void TestCalculatorScreen::closingKeepsChangesAndReopeningShowsThem() {
+    makeScreen();
+    screen_->openSettings();
+    QPointer<SettingsSheet> sheet = screen_->settingsSheet();
+    using Row = SettingsSheet::Row;
+    QTest::mouseClick(sheet->pill(Row::decimalPlaces, "4"), Qt::LeftButton);
+    QTest::mouseClick(sheet->pill(Row::themeMode, "Light"), Qt::LeftButton);
+    QTest::mouseClick(sheet->closeButton(), Qt::LeftButton);
+    QTRY_VERIFY(sheet.isNull());
+    QCOMPARE(screen_->decimalPlaces(), 4);
+
+    screen_->setThemeMode(ThemeSetting::light); // what the root hands on after the choice
+    screen_->openSettings();
+    sheet = screen_->settingsSheet();
+    QVERIFY(sheet->pill(Row::decimalPlaces, "4")->isSelected());
+    QVERIFY(sheet->pill(Row::themeMode, "Light")->isSelected());
+    QVERIFY(!sheet->pill(Row::decimalPlaces, "Auto")->isSelected());
+}
+
+void TestCalculatorScreen::backdropClickCloses() {
+    makeScreen();
+    screen_->openSettings();
+    QPointer<SettingsSheet> sheet = screen_->settingsSheet();
+    QTRY_COMPARE(sheet->panel()->geometry().bottom(), sheet->height() - 1);
+    const int refreshes = screen_->refreshCount();
+    QTest::mouseClick(sheet, Qt::LeftButton, {}, QPoint(sheet->width() / 2, 5));
+    QTRY_VERIFY(sheet.isNull());
+    QCOMPARE(screen_->refreshCount(), refreshes); // closing changes nothing
+}
+
+QTEST_MAIN(TestCalculatorScreen)
+#include "test_calculator_screen.moc"

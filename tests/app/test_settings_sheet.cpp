@@ -1,0 +1,215 @@
+#include "app/settings_sheet.h"
+
+#include <QPointer>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QTest>
+
+#include <memory>
+#include <vector>
+
+using namespace orvane;
+using Row = SettingsSheet::Row;
+
+Q_DECLARE_METATYPE(orvane::SettingsSheet::Row)
+
+namespace {
+
+// Records every callback, in order, as text.
+struct Recorder {
+    std::vector<QString> calls;
+
+    SettingsCallbacks callbacks() {
+        SettingsCallbacks c;
+        c.onDecimalPlacesChanged = [this](std::int64_t v) { calls.push_back("dp " + QString::number(v)); };
+        c.onThousandsSepChanged = [this](bool v) { calls.push_back(QString("sep ") + (v ? "on" : "off")); };
+        c.onHapticChanged = [this](bool v) { calls.push_back(QString("haptic ") + (v ? "on" : "off")); };
+        c.onThemeModeChanged = [this](ThemeSetting m) { calls.push_back("theme " + toStoredString(m)); };
+        c.onUndoLimitChanged = [this](std::int64_t v) { calls.push_back("undo " + QString::number(v)); };
+        return c;
+    }
+};
+
+std::vector<QString> selectedIn(const SettingsSheet& sheet, Row row, const QStringList& labels) {
+    std::vector<QString> out;
+    for (const QString& l : labels) {
+        if (sheet.pill(row, l)->isSelected()) {
+            out.push_back(l);
+        }
+    }
+    return out;
+}
+
+const QStringList DecimalLabels = {"Auto", "0", "2", "4", "8"};
+const QStringList ThemeLabels = {"Dark", "Light", "System"};
+const QStringList UndoLabels = {"\u221E", "5", "10", "20"};
+
+} // namespace
+
+class TestSettingsSheet : public QObject {
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+
+    void selectionMatchesOpeningValues_data();
+    void selectionMatchesOpeningValues();
+    void pillTapUpdatesCopyThenCalls_data();
+    void pillTapUpdatesCopyThenCalls();
+    void tappingSelectedPillCallsAgain();
+    void switchCallsOnceWithNewState();
+    void closeCrossChangesNothing();
+    void panelScrollsInShortWindow();
+    void colorsDoNotFollowTheme();
+
+private:
+    std::unique_ptr<QWidget> window_;
+    Recorder rec_;
+    QPointer<SettingsSheet> open(const SettingsValues& v);
+};
+
+void TestSettingsSheet::init() {
+    window_ = std::make_unique<QWidget>();
+    window_->resize(360, 640);
+    window_->show();
+    rec_ = {};
+}
+
+void TestSettingsSheet::cleanup() {
+    window_.reset();
+}
+
+QPointer<SettingsSheet> TestSettingsSheet::open(const SettingsValues& v) {
+    auto* sheet = new SettingsSheet(v, rec_.callbacks(), window_.get());
+    sheet->open();
+    return sheet;
+}
+
+void TestSettingsSheet::selectionMatchesOpeningValues_data() {
+    QTest::addColumn<qint64>("decimals");
+    QTest::addColumn<int>("theme");
+    QTest::addColumn<qint64>("undo");
+    QTest::addColumn<QStringList>("selected"); // decimal, theme, undo; "" for none
+
+    QTest::newRow("defaults") << qint64(-1) << int(ThemeSetting::dark) << qint64(10)
+                              << QStringList{"Auto", "Dark", "10"};
+    QTest::newRow("any negative decimals is Auto only when -1")
+        << qint64(-5) << int(ThemeSetting::light) << qint64(0) << QStringList{"", "Light", "\u221E"};
+    QTest::newRow("values from outside the offered ones select nothing")
+        << qint64(3) << int(ThemeSetting::system) << qint64(7) << QStringList{"", "System", ""};
+    QTest::newRow("eight decimals, twenty snapshots")
+        << qint64(8) << int(ThemeSetting::dark) << qint64(20) << QStringList{"8", "Dark", "20"};
+}
+
+void TestSettingsSheet::selectionMatchesOpeningValues() {
+    QFETCH(qint64, decimals);
+    QFETCH(int, theme);
+    QFETCH(qint64, undo);
+    QFETCH(QStringList, selected);
+    SettingsValues v;
+    v.decimalPlaces = decimals;
+    v.themeMode = static_cast<ThemeSetting>(theme);
+    v.undoLimit = undo;
+    auto sheet = open(v);
+
+    auto expect = [](const QString& s) {
+        return s.isEmpty() ? std::vector<QString>{} : std::vector<QString>{s};
+    };
+    QCOMPARE(selectedIn(*sheet, Row::decimalPlaces, DecimalLabels), expect(selected[0]));
+    QCOMPARE(selectedIn(*sheet, Row::themeMode, ThemeLabels), expect(selected[1]));
+    QCOMPARE(selectedIn(*sheet, Row::undoLimit, UndoLabels), expect(selected[2]));
+}
+
+void TestSettingsSheet::pillTapUpdatesCopyThenCalls_data() {
+    QTest::addColumn<Row>("row");
+    QTest::addColumn<QString>("label");
+    QTest::addColumn<QString>("call");
+    QTest::newRow("Auto") << Row::decimalPlaces << "Auto" << "dp -1";
+    QTest::newRow("eight decimals") << Row::decimalPlaces << "8" << "dp 8";
+    QTest::newRow("System") << Row::themeMode << "System" << "theme system";
+    QTest::newRow("Light") << Row::themeMode << "Light" << "theme light";
+    QTest::newRow("unlimited undo") << Row::undoLimit << "\u221E" << "undo 0";
+    QTest::newRow("twenty snapshots") << Row::undoLimit << "20" << "undo 20";
+}
+
+void TestSettingsSheet::pillTapUpdatesCopyThenCalls() {
+    QFETCH(Row, row);
+    QFETCH(QString, label);
+    QFETCH(QString, call);
+    SettingsValues v;
+    v.decimalPlaces = 3;
+    v.undoLimit = 7;
+    auto sheet = open(v);
+    QTest::mouseClick(sheet->pill(row, label), Qt::LeftButton);
+    QCOMPARE(rec_.calls, std::vector<QString>{call});
+    const QStringList& labels = row == Row::decimalPlaces ? DecimalLabels
+                                : row == Row::themeMode   ? ThemeLabels
+                                                          : UndoLabels;
+    QCOMPARE(selectedIn(*sheet, row, labels), std::vector<QString>{label});
+}
+
+void TestSettingsSheet::tappingSelectedPillCallsAgain() {
+    auto sheet = open({});
+    QVERIFY(sheet->pill(Row::decimalPlaces, "Auto")->isSelected());
+    QTest::mouseClick(sheet->pill(Row::decimalPlaces, "Auto"), Qt::LeftButton);
+    QTest::mouseClick(sheet->pill(Row::themeMode, "Dark"), Qt::LeftButton);
+    QCOMPARE(rec_.calls, (std::vector<QString>{"dp -1", "theme dark"}));
+}
+
+void TestSettingsSheet::switchCallsOnceWithNewState() {
+    auto sheet = open({});
+    QTest::mouseClick(sheet->thousandsSwitch(), Qt::LeftButton);
+    QTest::mouseClick(sheet->hapticSwitch(), Qt::LeftButton);
+    QTest::mouseClick(sheet->hapticSwitch(), Qt::LeftButton);
+    QCOMPARE(rec_.calls, (std::vector<QString>{"sep on", "haptic off", "haptic on"}));
+    QCOMPARE(sheet->values().thousandsSep, true);
+    QCOMPARE(sheet->values().hapticEnabled, true);
+}
+
+void TestSettingsSheet::closeCrossChangesNothing() {
+    auto sheet = open({});
+    bool dismissed = false;
+    connect(sheet, &SettingsSheet::dismissed, this, [&] { dismissed = true; });
+    QTest::mouseClick(sheet->closeButton(), Qt::LeftButton);
+    QTRY_VERIFY(sheet.isNull());
+    QVERIFY(dismissed);
+    QVERIFY(rec_.calls.empty());
+}
+
+void TestSettingsSheet::panelScrollsInShortWindow() {
+    window_->resize(320, 300);
+    auto sheet = open({});
+    QTRY_COMPARE(sheet->panel()->geometry().bottom(), sheet->height() - 1);
+    QVERIFY(sheet->panel()->height() < 300);
+    QVERIFY(sheet->panel()->y() > 0); // the backdrop still shows above it
+    auto* scroll = sheet->panel()->findChild<QScrollArea*>();
+    QVERIFY(scroll);
+    QVERIFY(scroll->verticalScrollBar()->maximum() > 0);
+
+    window_->resize(360, 900); // tall: only as tall as the content, nothing to scroll
+    QTRY_VERIFY(scroll->verticalScrollBar()->maximum() == 0);
+    QVERIFY(sheet->panel()->height() < 900 - 100);
+}
+
+void TestSettingsSheet::colorsDoNotFollowTheme() {
+    SettingsValues v;
+    v.decimalPlaces = 2;
+    auto sheet = open(v);
+    QTRY_COMPARE(sheet->panel()->geometry().bottom(), sheet->height() - 1);
+    SegmentButton* selected = sheet->pill(Row::decimalPlaces, "2");
+    SegmentButton* other = sheet->pill(Row::decimalPlaces, "4");
+    for (bool light : {false, true}) {
+        QPalette pal = window_->palette();
+        pal.setColor(QPalette::Window, light ? QColor(0xEF, 0xEF, 0xEF) : QColor(50, 50, 50));
+        window_->setPalette(pal);
+        const QImage a = selected->grab().toImage();
+        const QImage b = other->grab().toImage();
+        const QPoint inside(a.width() / 2, 4);
+        QCOMPARE(a.pixel(inside), sheetcolors::SelectedFill);
+        QCOMPARE(b.pixel(inside), sheetcolors::Fill);
+    }
+}
+
+QTEST_MAIN(TestSettingsSheet)
+#include "test_settings_sheet.moc"

@@ -9,6 +9,7 @@
 
 #include <QFile>
 #include <QKeyEvent>
+#include <QStyleHints>
 #include <QPointer>
 #include <QTemporaryDir>
 #include <QTest>
@@ -58,6 +59,8 @@ private slots:
     void autoRepeatRepeatsLabel();
     void keysReachNothingAfterScreenIsGone();
 
+    void longPressOnAcOpensSheetInEveryState_data();
+    void longPressOnAcOpensSheetInEveryState();
     void sheetOpensWithCurrentValues();
     void sheetChangesApplyBehindAndAreStored();
     void keysReachCalculatorWhileSheetIsOpen();
@@ -289,6 +292,38 @@ void TestCalculatorScreen::keysReachNothingAfterScreenIsGone() {
     typeKey(window_.get(), Qt::Key_2, "2");
     typeKey(window_.get(), Qt::Key_Return, "\r");
     QVERIFY(screen_.isNull());
+}
+
+void TestCalculatorScreen::longPressOnAcOpensSheetInEveryState_data() {
+    QTest::addColumn<QStringList>("keys");
+    QTest::newRow("start state, most keys disabled") << QStringList{};
+    QTest::newRow("typing a number") << QStringList{"1", "2"};
+    QTest::newRow("STO armed") << QStringList{"5", "ENTER", "STO"};
+    QTest::newRow("CLR armed") << QStringList{"5", "ENTER", "STO", "M1", "CLR"};
+}
+
+void TestCalculatorScreen::longPressOnAcOpensSheetInEveryState() {
+    QFETCH(QStringList, keys);
+    makeScreen();
+    for (const QString& k : keys) {
+        screen_->onButton(k.toStdString());
+    }
+    const std::string buffer = screen_->engine().buffer();
+    const std::size_t depth = screen_->engine().stackDepth();
+    const bool storeMode = screen_->engine().storeMode();
+    const bool clearMode = screen_->engine().clearMode();
+
+    CalcButton* ac = screen_->grid()->button(keys::AllClear);
+    QTest::mousePress(ac, Qt::LeftButton);
+    QTest::qWait(QGuiApplication::styleHints()->mousePressAndHoldInterval() + 150);
+    QTest::mouseRelease(ac, Qt::LeftButton);
+
+    QVERIFY(screen_->settingsSheet());
+    // The press became a long press, so no "AC" was sent.
+    QCOMPARE(screen_->engine().buffer(), buffer);
+    QCOMPARE(screen_->engine().stackDepth(), depth);
+    QCOMPARE(screen_->engine().storeMode(), storeMode);
+    QCOMPARE(screen_->engine().clearMode(), clearMode);
 }
 
 void TestCalculatorScreen::sheetOpensWithCurrentValues() {

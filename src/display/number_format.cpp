@@ -1,8 +1,10 @@
 #include "display/number_format.h"
 
 #include <algorithm>
+#include <bit>
 #include <charconv>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <system_error>
 
@@ -101,9 +103,29 @@ char* writeAutomatic(double value, char* out) noexcept {
     return writeShortest(value, out);
 }
 
+// True when the exact value of the double lies halfway between two texts with `decimals`
+// decimals: with value = m * 2^e and m odd, that is exactly when e == -decimals - 1.
+bool isExactTie(double value, int decimals) noexcept {
+    int e = 0;
+    const double fraction = std::frexp(std::fabs(value), &e);
+    if (fraction == 0.0) {
+        return false;
+    }
+    auto m = static_cast<std::uint64_t>(std::ldexp(fraction, 53));
+    e -= 53;
+    const int zeros = std::countr_zero(m);
+    return e + zeros == -decimals - 1;
+}
+
 char* writeFixed(double value, int decimals, char* out) noexcept {
     if (!(std::fabs(value) < FixedLimit)) {
         return writeShortest(value, out);
+    }
+    // An exact half goes away from zero (2.5 shows 3, 0.125 with 2 decimals 0.13), as people
+    // round by hand; the conversion alone would round it to even. The next double outward is
+    // less than half a unit of the last decimal away, so it rounds the same way as the tie should.
+    if (isExactTie(value, decimals)) {
+        value = std::nextafter(value, std::copysign(HUGE_VAL, value));
     }
     char* const end =
         std::to_chars(out, out + BaseCapacity, value, std::chars_format::fixed, decimals).ptr;

@@ -380,6 +380,20 @@ void TestNumberFormat::fixedModeUsesExactValue() {
     QCOMPARE(QString::fromStdString(fmt(1, false, 0.35)), QStringLiteral("0.3"));
     QCOMPARE(QString::fromStdString(fmt(1, false, 0.45)), QStringLiteral("0.5"));
     QCOMPARE(QString::fromStdString(fmt(2, false, 2.675)), QStringLiteral("2.67"));
+    // Exact halves in binary round away from zero, not to even.
+    QCOMPARE(QString::fromStdString(fmt(0, false, 2.5)), QStringLiteral("3"));
+    QCOMPARE(QString::fromStdString(fmt(0, false, -2.5)), QStringLiteral("-3"));
+    QCOMPARE(QString::fromStdString(fmt(0, false, 0.5)), QStringLiteral("1"));
+    QCOMPARE(QString::fromStdString(fmt(0, true, 1234.5)), QStringLiteral("1,235"));
+    QCOMPARE(QString::fromStdString(fmt(2, false, 0.125)), QStringLiteral("0.13"));
+    QCOMPARE(QString::fromStdString(fmt(2, false, -0.125)), QStringLiteral("-0.13"));
+    QCOMPARE(QString::fromStdString(fmt(1, false, 0.25)), QStringLiteral("0.3"));
+    QCOMPARE(QString::fromStdString(fmt(20, false, std::ldexp(1.0, -21))),
+             QStringLiteral("0.00000047683715820313"));
+    // Not halves: a tiny value with 0 decimals, and one just below a half.
+    QCOMPARE(QString::fromStdString(fmt(0, false, 0.49999999999999994)), QStringLiteral("0"));
+    QCOMPARE(QString::fromStdString(fmt(2, false, std::numeric_limits<double>::denorm_min())),
+             QStringLiteral("0.00"));
     QCOMPARE(QString::fromStdString(fmt(0, false, 1e20)), QStringLiteral("100000000000000000000"));
     QCOMPARE(QString::fromStdString(fmt(3, false, 123456789012345678.0)),
              QStringLiteral("123456789012345680.000"));

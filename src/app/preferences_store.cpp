@@ -2,6 +2,8 @@
 
 #include <QCoreApplication>
 #include <QFile>
+#include <QFileInfo>
+#include <QStandardPaths>
 #include <QMetaObject>
 #include <QMetaType>
 #include <QObject>
@@ -43,8 +45,9 @@ public:
     StoreIo(const StoreIo&) = delete;
     StoreIo& operator=(const StoreIo&) = delete;
 
-    void post(std::function<void(QSettings&)> task) {
-        runOnThread([this, task = std::move(task)] { task(*settings_); });
+    // The task gets null when the storage was refused at open.
+    void post(std::function<void(QSettings*)> task) {
+        runOnThread([this, task = std::move(task)] { task(settings_.get()); });
     }
 
     void waitIdle() {
@@ -58,11 +61,29 @@ private:
     }
 
     static std::unique_ptr<QSettings> openSettings(const QString& path) {
+#if defined(Q_OS_UNIX) && !defined(Q_OS_DARWIN)
+        // Only our own file: Qt's native store would also open the organisation-wide and
+        // system files, and one broken or blocking file there would fail or stall the load.
+        const QString file =
+            path.isEmpty() ? QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) +
+                                 QStringLiteral("/Orvane/Orvane.conf")
+                           : path;
+#else
+        const QString file = path;
+#endif
+        // Opening a FIFO waits for a writer for ever, and Qt's save renames its new file over
+        // whatever a link points to: only a regular file (or none yet) is ever read or written.
+        if (!file.isEmpty()) {
+            const QFileInfo info(file);
+            if (info.exists() && !info.isFile()) {
+                return nullptr;
+            }
+        }
         auto settings =
-            path.isEmpty()
+            file.isEmpty()
                 ? std::make_unique<QSettings>(QSettings::NativeFormat, QSettings::UserScope,
                                               QStringLiteral("Orvane"), QStringLiteral("Orvane"))
-                : std::make_unique<QSettings>(path, QSettings::IniFormat);
+                : std::make_unique<QSettings>(file, QSettings::IniFormat);
         // Only the user's own settings count, not a system-wide file.
         settings->setFallbacksEnabled(false);
         // Qt's default, stated because it matters: a failed write never replaces the file.
@@ -83,13 +104,13 @@ struct LoadResult {
 };
 
 // Runs on the store's thread, right after its QSettings has read the storage.
-LoadResult readAll(QSettings& settings) {
+LoadResult readAll(QSettings* settings) {
     LoadResult result;
-    result.ok = settings.status() == QSettings::NoError;
+    result.ok = settings && settings->status() == QSettings::NoError;
     if (result.ok) {
-        const QStringList keys = settings.allKeys();
+        const QStringList keys = settings->allKeys();
         for (const QString& key : keys) {
-            result.values.insert(key, settings.value(key));
+            result.values.insert(key, settings->value(key));
         }
     }
     return result;
@@ -296,7 +317,7 @@ struct SharedStore {
         store.reset(new PreferencesStore(path));
         const quint64 gen = generation;
         // The application outlives this task: its destruction waits for the store (flushAll).
-        store->io_->post([gen, app](QSettings& settings) {
+        store->io_->post([gen, app](QSettings* settings) {
             QMetaObject::invokeMethod(
                 app,
                 [gen, result = readAll(settings)]() mutable {
@@ -396,11 +417,14 @@ void PreferencesStore::writeBool(QAnyStringView key, bool value) {
 void PreferencesStore::write(QAnyStringView key, QVariant value) {
     const QString k = key.toString();
     cache_.insert(k, value);
-    io_->post([k, value = std::move(value)](QSettings& settings) {
-        settings.setValue(k, value);
+    io_->post([k, value = std::move(value)](QSettings* settings) {
+        if (!settings) {
+            return;
+        }
+        settings->setValue(k, value);
         // At once, so that a value survives the process being killed a moment later. A failed
         // write is ignored; Qt tries the pending change again with the next one.
-        detail::syncKeepingOldFile(settings);
+        detail::syncKeepingOldFile(*settings);
     });
 }
 
@@ -411,7 +435,7 @@ void PreferencesStore::flush() {
 std::unique_ptr<PreferencesStore> PreferencesStore::openFile(const QString& path) {
     std::unique_ptr<PreferencesStore> store(new PreferencesStore(path));
     detail::LoadResult result;
-    store->io_->post([&result](QSettings& settings) { result = detail::readAll(settings); });
+    store->io_->post([&result](QSettings* settings) { result = detail::readAll(settings); });
     store->flush();
     if (!result.ok) {
         return nullptr;

@@ -1,5 +1,7 @@
 #include "display/panel_row_view.h"
 
+#include <QAccessible>
+#include <QAccessibleWidget>
 #include <QColor>
 #include <QFont>
 #include <QFontMetrics>
@@ -7,8 +9,40 @@
 #include <QPainter>
 
 #include <algorithm>
+#include <utility>
 
 namespace orvane::detail {
+namespace {
+
+// Answers from the row's current content, so the row needs no accessible name kept up to date.
+class PanelRowAccessible : public QAccessibleWidget {
+public:
+    explicit PanelRowAccessible(PanelRowView* row)
+        : QAccessibleWidget(row, QAccessible::StaticText) {}
+
+    QString text(QAccessible::Text t) const override {
+        const auto* row = static_cast<const PanelRowView*>(widget());
+        switch (t) {
+        case QAccessible::Name:
+            return row->accessibleText();
+        case QAccessible::Value:
+            return QString::fromStdString(row->look().text);
+        default:
+            return QAccessibleWidget::text(t);
+        }
+    }
+};
+
+QAccessibleInterface* panelRowAccessibleFactory(const QString& className, QObject* object) {
+    if (className == QLatin1String(PanelRowView::staticMetaObject.className())) {
+        if (auto* row = qobject_cast<PanelRowView*>(object)) {
+            return new PanelRowAccessible(row);
+        }
+    }
+    return nullptr;
+}
+
+} // namespace
 
 QFont rowFont(RowFont font) {
     const FontSpec spec = fontSpec(font);
@@ -26,6 +60,10 @@ QFont rowFont(RowFont font) {
 
 PanelRowView::PanelRowView(QWidget* parent)
     : QWidget(parent) {
+    [[maybe_unused]] static const bool factoryInstalled = [] {
+        QAccessible::installFactory(panelRowAccessibleFactory);
+        return true;
+    }();
     setFixedHeight(panel::RowHeight);
     // The row fills its whole rect, so a repaint of one row never needs the panel behind it.
     setAttribute(Qt::WA_OpaquePaintEvent);
@@ -37,9 +75,18 @@ void PanelRowView::setRow(const PanelRow& row, bool copied) {
         return;
     }
     look_ = std::move(look);
-    accessibleText_ = QString::fromStdString(orvane::accessibleText(row, copied));
-    setAccessibleName(accessibleText_);
+    // The words follow from the same row and flag as the look, so they change only with it.
+    row_ = row;
+    copied_ = copied;
     update();
+    if (QAccessible::isActive()) {
+        QAccessibleEvent event(this, QAccessible::NameChanged);
+        QAccessible::updateAccessibility(&event);
+    }
+}
+
+QString PanelRowView::accessibleText() const {
+    return QString::fromStdString(orvane::accessibleText(row_, copied_));
 }
 
 void PanelRowView::paintEvent(QPaintEvent*) {

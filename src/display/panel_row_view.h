@@ -14,18 +14,23 @@ QFont rowFont(RowFont font);
 
 // One of the four places of the stack display: paints a stack row or the input row.
 // It only shows what it is given; the panel decides what a double click does.
+// To accessibility clients it is a static text named by accessibleText(), whose value is the
+// text shown; while a client is active, each change of what the row shows is announced as a
+// name change on this widget, so a screen reader can follow results without moving focus.
 class PanelRowView : public QWidget {
     Q_OBJECT
 
 public:
     explicit PanelRowView(QWidget* parent = nullptr);
 
-    // Shows `row` (with the place's notice flag); repaints only when the look changes.
+    // Shows `row` (with the place's notice flag); repaints and notifies only when the look
+    // changes.
     void setRow(const PanelRow& row, bool copied);
 
     const RowLook& look() const noexcept { return look_; }
-    // What the row shows in words, e.g. "Level 1: 1,234.5" or "Input: 12.5".
-    QString accessibleText() const { return accessibleText_; }
+    // What the row shows in words, e.g. "Level 1: 1,234.5" or "Input: 12.5". Built on request,
+    // so rows cost nothing extra while no accessibility client asks.
+    QString accessibleText() const;
 
 signals:
     // A left-button double click (or double tap) anywhere on the row.
@@ -37,7 +42,8 @@ protected:
 
 private:
     RowLook look_;
-    QString accessibleText_;
+    PanelRow row_;
+    bool copied_ = false;
 };
 
 } // namespace orvane::detail

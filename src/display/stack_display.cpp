@@ -20,6 +20,7 @@ StackDisplay::StackDisplay(QWidget* parent)
     : QWidget(parent) {
     setFixedHeight(panel::Height);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    setAccessibleName(QStringLiteral("Stack"));
 
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(panel::SideMargin, 0, panel::SideMargin, 0);

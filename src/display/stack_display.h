@@ -30,6 +30,7 @@ using DelayRunner = std::function<void(std::chrono::milliseconds delay, std::fun
 // The panel at the top of the calculator screen: the top four stack levels, or three
 // levels and the number being typed. A double click on a stack row copies the text it
 // shows and says "copied" there for one second. Fixed height, same look in every theme.
+// To accessibility clients it is "Stack", with one static text per row (see PanelRowView).
 class StackDisplay : public QWidget {
     Q_OBJECT
 

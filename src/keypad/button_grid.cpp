@@ -11,6 +11,7 @@ namespace orvane {
 
 ButtonGrid::ButtonGrid(Haptics* haptics, QWidget* parent)
     : QWidget(parent) {
+    setAccessibleName(QStringLiteral("Keypad"));
     const auto defs = detail::keyRows(inputs_.storeMode);
     for (std::size_t r = 0; r < detail::RowCount; ++r) {
         rows_[r].reserve(defs[r].size());

@@ -17,7 +17,8 @@ class Haptics;
 // The keypad: seven rows of keys (six memory keys, the command row, then four keys per
 // row), two half rows and five full rows filling the height exactly. It is redrawn from
 // GridInputs after every key; the keys themselves carry no calculator state. An accepted
-// tap sends the key's label to onButton; a long press on AC runs onSettings.
+// tap sends the key's label to onButton; a long press on AC runs onSettings. To accessibility
+// clients it is "Keypad", and each key has its name in words, a tooltip and its availability.
 class ButtonGrid : public QWidget {
 public:
     // `haptics` may be null (no haptic taps); it must outlive the grid.

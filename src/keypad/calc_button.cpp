@@ -1,6 +1,7 @@
 #include "keypad/calc_button.h"
 
 #include "keypad/haptics.h"
+#include "keypad/key_names.h"
 
 #include <QEvent>
 #include <QFont>
@@ -115,6 +116,11 @@ void CalcButton::setDefinition(const detail::BtnDef& def) {
     def_ = def;
     if (labelChanged) {
         setText(QString::fromUtf8(def_.label.data(), static_cast<qsizetype>(def_.label.size())));
+        // Screen readers would spell "÷" or "⌫" oddly; they get the key's name in words.
+        const std::string_view name = detail::keyName(def_.label);
+        setAccessibleName(QString::fromUtf8(name.data(), static_cast<qsizetype>(name.size())));
+        setToolTip(QString::fromStdString(detail::keyToolTip(def_.label)));
+        applyDescription();
     }
     update();
 }
@@ -125,6 +131,7 @@ void CalcButton::setFlags(const detail::KeyFlags& flags) {
     }
     flags_ = flags;
     applyAcceptance();
+    applyDescription();
     update();
 }
 
@@ -329,6 +336,16 @@ void CalcButton::fadeSplash() {
 
 void CalcButton::applyAcceptance() {
     setEnabled(detail::acceptsTaps(flags_));
+}
+
+void CalcButton::applyDescription() {
+    const std::string_view description = detail::keyDescription(def_.label, flags_);
+    const QString text =
+        QString::fromUtf8(description.data(), static_cast<qsizetype>(description.size()));
+    // Every change notifies accessibility clients, so only real changes are set.
+    if (text != accessibleDescription()) {
+        setAccessibleDescription(text);
+    }
 }
 
 } // namespace orvane

@@ -17,18 +17,20 @@ class Haptics;
 // One key of the keypad. It paints itself from its definition, flags and theme lightness,
 // decides whether it takes taps, and on an accepted tap requests a light haptic impact
 // (when enabled) before it runs its tap action. Its QWidget enabled state is "takes taps":
-// a key that refuses taps shows no highlight or splash and sends nothing. Setters that
-// change nothing do not repaint.
+// a key that refuses taps shows no highlight or splash, sends nothing, and reads as
+// unavailable to a screen reader, whose Press action is an ordinary tap. Setters that change
+// nothing do not repaint.
 class CalcButton : public QAbstractButton {
 public:
     explicit CalcButton(QWidget* parent = nullptr);
     ~CalcButton() override;
 
-    // The label (also the accessible text) and the style.
+    // The label and the style. The label also gives the key's spoken name and its tooltip.
     void setDefinition(const detail::BtnDef& def);
     const detail::BtnDef& definition() const noexcept { return def_; }
 
-    // Sets storeTarget, clearTarget, memoryEmpty and disabled at once.
+    // Sets storeTarget, clearTarget, memoryEmpty and disabled at once; a memory key's
+    // accessible description follows them.
     void setFlags(const detail::KeyFlags& flags);
     const detail::KeyFlags& flags() const noexcept { return flags_; }
     void setStoreTarget(bool on);
@@ -73,6 +75,7 @@ private:
     void startSplash(QPointF center);
     void fadeSplash();
     void applyAcceptance();
+    void applyDescription();
     QRectF faceRect() const;
 
     detail::BtnDef def_;

@@ -2,6 +2,7 @@
 #include "display/stack_display.h"
 #include "engine/value_stack.h"
 
+#include <QAccessible>
 #include <QClipboard>
 #include <QElapsedTimer>
 #include <QEvent>
@@ -139,6 +140,9 @@ private slots:
     void panelGoneBeforePendingStep();
     void systemClipboardAndTimer();
     void unchangedRowsAreNotRepainted();
+    void rowsReadAsStaticText_data();
+    void rowsReadAsStaticText();
+    void accessibleRowsFollowRebuilds();
     void layout();
     void pixels();
     void wideValueStaysInItsColumn();
@@ -463,6 +467,67 @@ void TestStackDisplay::unchangedRowsAreNotRepainted() {
     // Entry: labels of all places change.
     setStack({9, 2, 3, 4}, true, "1");
     QTRY_COMPARE(counter.counts, (std::array<int, 4>{1, 1, 1, 2}));
+}
+
+void TestStackDisplay::rowsReadAsStaticText_data() {
+    QTest::addColumn<bool>("entering");
+    QTest::addColumn<QString>("buffer");
+    QTest::addColumn<int>("place");
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("value");
+
+    QTest::newRow("level 1 as shown, separators included")
+        << false << QString() << 3 << "Level 1: 1,234.5"
+        << "1,234.5";
+    QTest::newRow("level without a value says so") << false << QString() << 1 << "Level 3: empty"
+                                                   << "";
+    QTest::newRow("level 1 above the input row") << true << "12.5" << 2 << "Level 1: 1,234.5"
+                                                 << "1,234.5";
+    QTest::newRow("input row as typed") << true << "12.5" << 3 << "Input: 12.5"
+                                        << "12.5";
+    QTest::newRow("exponent as typed") << true << "1e-3" << 3 << "Input: 1e-3"
+                                       << "1e-3";
+    QTest::newRow("empty input reads as shown") << true << QString() << 3 << "Input: 0"
+                                                << "0";
+}
+
+void TestStackDisplay::rowsReadAsStaticText() {
+    QFETCH(bool, entering);
+    QFETCH(QString, buffer);
+    QFETCH(int, place);
+    QFETCH(QString, name);
+    QFETCH(QString, value);
+
+    setStack({1234.5}, entering, buffer);
+    QAccessibleInterface* iface =
+        QAccessible::queryAccessibleInterface(display_->rowView(static_cast<std::size_t>(place)));
+    QVERIFY(iface != nullptr);
+    QCOMPARE(iface->role(), QAccessible::StaticText);
+    QCOMPARE(iface->text(QAccessible::Name), name);
+    QCOMPARE(iface->text(QAccessible::Value), value);
+}
+
+void TestStackDisplay::accessibleRowsFollowRebuilds() {
+    QAccessibleInterface* panel = QAccessible::queryAccessibleInterface(display_.get());
+    QCOMPARE(panel->text(QAccessible::Name), QStringLiteral("Stack"));
+    QCOMPARE(panel->childCount(), 4);
+    for (int i = 0; i < 4; ++i) {
+        QCOMPARE(panel->child(i)->object(), display_->rowView(static_cast<std::size_t>(i)));
+    }
+
+    // An interface asked for once keeps answering with what the row shows now.
+    QAccessibleInterface* bottom = panel->child(3);
+    setStack({15});
+    QCOMPARE(bottom->text(QAccessible::Name), QStringLiteral("Level 1: 15"));
+    setStack({15}, true, "3");
+    QCOMPARE(bottom->text(QAccessible::Name), QStringLiteral("Input: 3"));
+    setStack({30});
+    doubleClick(3);
+    clipboard_.completeNext(true);
+    QCOMPARE(bottom->text(QAccessible::Name), QStringLiteral("Level 1: copied"));
+    QCOMPARE(bottom->text(QAccessible::Value), QStringLiteral("copied"));
+    delay_.fireNext();
+    QCOMPARE(bottom->text(QAccessible::Name), QStringLiteral("Level 1: 30"));
 }
 
 void TestStackDisplay::layout() {

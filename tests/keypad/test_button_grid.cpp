@@ -1,9 +1,11 @@
 #include "engine/key_labels.h"
 #include "keypad/button_grid.h"
 #include "keypad/calc_button.h"
+#include "keypad/key_names.h"
 #include "paint_counter.h"
 #include "recording_haptics.h"
 
+#include <QAccessible>
 #include <QGuiApplication>
 #include <QStyleHints>
 #include <QtTest>
@@ -36,6 +38,13 @@ int pressAndHoldMs() {
     return QGuiApplication::styleHints()->mousePressAndHoldInterval();
 }
 
+QString q(std::string_view text) {
+    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+}
+
+// Qt's accessible Press is an animated click that lands after about 100 ms.
+constexpr int PressLandsMs = 300;
+
 } // namespace
 
 Q_DECLARE_METATYPE(GridInputs)
@@ -50,6 +59,10 @@ private slots:
 
     void tapSendsLabelAfterHaptic_data();
     void tapSendsLabelAfterHaptic();
+    void accessiblePressFollowsKeypadRules_data();
+    void accessiblePressFollowsKeypadRules();
+    void keysAreNamedAndTipped();
+    void memoryKeysDescribeTheirRegisters();
     void hapticsOffSendsOnlyTheLabel();
     void gridWithoutHapticsStillSends();
 
@@ -127,6 +140,70 @@ void TestButtonGrid::tapSendsLabelAfterHaptic() {
     const std::string utf8 = label.toStdString();
     QTest::mouseClick(key(utf8), Qt::LeftButton);
     QCOMPARE(log_, expected);
+}
+
+void TestButtonGrid::accessiblePressFollowsKeypadRules_data() {
+    tapSendsLabelAfterHaptic_data();
+}
+
+void TestButtonGrid::accessiblePressFollowsKeypadRules() {
+    QFETCH(GridInputs, inputs);
+    QFETCH(QString, label);
+    QFETCH(Log, expected);
+
+    grid_->setInputs(inputs);
+    QAccessibleInterface* iface = QAccessible::queryAccessibleInterface(key(label.toStdString()));
+    QVERIFY(iface != nullptr && iface->actionInterface() != nullptr);
+    // A key that ignores taps must read as unavailable, whatever the reason.
+    QCOMPARE(iface->state().disabled, expected.empty());
+    iface->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+    QTest::qWait(PressLandsMs);
+    QCOMPARE(log_, expected);
+}
+
+void TestButtonGrid::keysAreNamedAndTipped() {
+    QCOMPARE(QAccessible::queryAccessibleInterface(grid_.get())->text(QAccessible::Name),
+             QStringLiteral("Keypad"));
+    for (std::string_view label : k::All) {
+        CalcButton* button = key(label);
+        QAccessibleInterface* iface = QAccessible::queryAccessibleInterface(button);
+        QCOMPARE(iface->text(QAccessible::Name), q(detail::keyName(label)));
+        QCOMPARE(button->toolTip(), QString::fromStdString(detail::keyToolTip(label)));
+    }
+    QCOMPARE(key(k::Divide)->toolTip(), QStringLiteral("Divide (/)"));
+    QCOMPARE(key(k::AllClear)->toolTip(), QStringLiteral("All clear (hold for settings)"));
+
+    // Arming STO restyles its key; it keeps its name.
+    GridInputs armed = depth(1);
+    armed.storeMode = true;
+    grid_->setInputs(armed);
+    QCOMPARE(QAccessible::queryAccessibleInterface(key(k::Store))->text(QAccessible::Name),
+             QStringLiteral("Store"));
+}
+
+void TestButtonGrid::memoryKeysDescribeTheirRegisters() {
+    const auto description = [this](std::string_view label) {
+        return QAccessible::queryAccessibleInterface(key(label))->text(QAccessible::Description);
+    };
+    QCOMPARE(description(k::M1), QStringLiteral("Empty"));
+
+    GridInputs in = depth(1);
+    in.memory[0] = 0.0; // a stored zero is a value
+    grid_->setInputs(in);
+    QCOMPARE(description(k::M1), QStringLiteral("Holds a value"));
+    QCOMPARE(description(k::M2), QStringLiteral("Empty"));
+
+    in.storeMode = true;
+    grid_->setInputs(in);
+    QCOMPARE(description(k::M1), QStringLiteral("Store target"));
+    QCOMPARE(description(k::M2), QStringLiteral("Store target"));
+
+    in.storeMode = false;
+    in.clearMode = true;
+    grid_->setInputs(in);
+    QCOMPARE(description(k::M1), QStringLiteral("Clear target"));
+    QCOMPARE(description(k::M2), QStringLiteral("Empty"));
+    QVERIFY(QAccessible::queryAccessibleInterface(key(k::M2))->state().disabled);
 }
 
 void TestButtonGrid::hapticsOffSendsOnlyTheLabel() {

@@ -21,6 +21,19 @@ QString hex(std::uint32_t color) {
     return QStringLiteral("0x%1").arg(color, 8, 16, QLatin1Char('0')).toUpper();
 }
 
+// How long Qt's accessible Press takes to land: it is an animated click of about 100 ms.
+constexpr int PressLandsMs = 300;
+
+QAccessibleInterface* accessible(QWidget* widget) {
+    QAccessibleInterface* iface = QAccessible::queryAccessibleInterface(widget);
+    Q_ASSERT(iface != nullptr && iface->actionInterface() != nullptr);
+    return iface;
+}
+
+void pressAccessibly(QWidget* widget) {
+    accessible(widget)->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+}
+
 } // namespace
 
 Q_DECLARE_METATYPE(KeyFlags)
@@ -34,8 +47,12 @@ private slots:
 
     void acceptsTapsFollowsFlags_data();
     void acceptsTapsFollowsFlags();
+    void accessiblePressFollowsFlags_data();
+    void accessiblePressFollowsFlags();
+    void accessiblePressRefusedBeforeItLandsSendsNothing();
     void settersRepaintOnlyOnChange();
-    void labelIsTheAccessibleText();
+    void keyIsNamedInWords();
+    void memoryKeyDescriptionFollowsFlags();
     void pressedKeyShowsHighlight();
 
 private:
@@ -94,6 +111,41 @@ void TestCalcButton::acceptsTapsFollowsFlags() {
     QCOMPARE(log_.size(), accepts ? std::size_t{2} : std::size_t{0});
 }
 
+void TestCalcButton::accessiblePressFollowsFlags_data() {
+    acceptsTapsFollowsFlags_data();
+}
+
+void TestCalcButton::accessiblePressFollowsFlags() {
+    QFETCH(KeyFlags, flags);
+    QFETCH(bool, accepts);
+    button_->setFlags(flags);
+    QAccessibleInterface* iface = accessible(button_.get());
+    // A key that refuses taps reads as unavailable and offers no Press.
+    QCOMPARE(iface->state().disabled, !accepts);
+    QCOMPARE(
+        iface->actionInterface()->actionNames().contains(QAccessibleActionInterface::pressAction()),
+        accepts);
+
+    pressAccessibly(button_.get());
+    if (accepts) {
+        QTRY_COMPARE(log_, (std::vector<std::string>{"haptic", "tap"}));
+    }
+    QTest::qWait(PressLandsMs);
+    QCOMPARE(log_,
+             accepts ? (std::vector<std::string>{"haptic", "tap"}) : std::vector<std::string>{});
+}
+
+void TestCalcButton::accessiblePressRefusedBeforeItLandsSendsNothing() {
+    // The key changes state between the Press and its click, as a rebuild after another key
+    // could do: the click is judged by the flags at the moment it lands.
+    button_->setDefinition({k::Divide, BtnStyle::operator_});
+    pressAccessibly(button_.get());
+    button_->setKeyDisabled(true);
+    QTest::qWait(PressLandsMs);
+    QVERIFY(log_.empty());
+    QVERIFY(!button_->isDown());
+}
+
 void TestCalcButton::settersRepaintOnlyOnChange() {
     // Unchanged inputs: no paint at all.
     button_->setDefinition({k::M4, BtnStyle::memory});
@@ -118,10 +170,44 @@ void TestCalcButton::settersRepaintOnlyOnChange() {
     QCOMPARE(hex(button_->shownBgColor()), hex(0xFF4A0A0A));
 }
 
-void TestCalcButton::labelIsTheAccessibleText() {
+void TestCalcButton::keyIsNamedInWords() {
     button_->setDefinition({k::Backspace, BtnStyle::action});
+    // The key still shows its sign; only assistive technology hears the word.
     QCOMPARE(button_->text(), QString::fromUtf8("\u232B"));
     QCOMPARE(button_->focusPolicy(), Qt::NoFocus);
+    QAccessibleInterface* iface = accessible(button_.get());
+    QCOMPARE(iface->role(), QAccessible::Button);
+    QCOMPARE(iface->text(QAccessible::Name), QStringLiteral("Backspace"));
+    QCOMPARE(button_->toolTip(), QStringLiteral("Backspace (Backspace)"));
+    // Keys other than the memory keys describe themselves by their tooltip.
+    QCOMPARE(iface->text(QAccessible::Description), QStringLiteral("Backspace (Backspace)"));
+
+    // A style change alone keeps the name.
+    button_->setDefinition({k::Backspace, BtnStyle::enter});
+    QCOMPARE(iface->text(QAccessible::Name), QStringLiteral("Backspace"));
+    button_->setDefinition({k::Divide, BtnStyle::operator_});
+    QCOMPARE(iface->text(QAccessible::Name), QStringLiteral("Divide"));
+    QCOMPARE(button_->toolTip(), QStringLiteral("Divide (/)"));
+}
+
+void TestCalcButton::memoryKeyDescriptionFollowsFlags() {
+    QAccessibleInterface* iface = accessible(button_.get());
+    QCOMPARE(iface->text(QAccessible::Name), QStringLiteral("Memory 4"));
+    QCOMPARE(iface->text(QAccessible::Description), QStringLiteral("Holds a value"));
+
+    KeyFlags empty;
+    empty.memoryEmpty = true;
+    button_->setFlags(empty);
+    QCOMPARE(iface->text(QAccessible::Description), QStringLiteral("Empty"));
+    QVERIFY(iface->state().disabled);
+
+    button_->setStoreTarget(true);
+    QCOMPARE(iface->text(QAccessible::Description), QStringLiteral("Store target"));
+    QVERIFY(!iface->state().disabled);
+
+    // A memory key that becomes another key stops describing a register.
+    button_->setDefinition({k::Digit3, BtnStyle::number});
+    QCOMPARE(button_->accessibleDescription(), QString());
 }
 
 void TestCalcButton::pressedKeyShowsHighlight() {

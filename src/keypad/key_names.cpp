@@ -1,0 +1,139 @@
+#include "keypad/key_names.h"
+
+#include "engine/key_labels.h"
+
+#include <array>
+#include <cctype>
+#include <utility>
+
+namespace orvane::detail {
+namespace {
+
+namespace k = orvane::keys;
+
+constexpr std::array<std::pair<std::string_view, std::string_view>, 32> Names = {{
+    {k::Digit0, "Zero"},
+    {k::Digit1, "One"},
+    {k::Digit2, "Two"},
+    {k::Digit3, "Three"},
+    {k::Digit4, "Four"},
+    {k::Digit5, "Five"},
+    {k::Digit6, "Six"},
+    {k::Digit7, "Seven"},
+    {k::Digit8, "Eight"},
+    {k::Digit9, "Nine"},
+    {k::Point, "Decimal point"},
+    {k::Exp, "Exponent"},
+    {k::Backspace, "Backspace"},
+    {k::ChangeSign, "Change sign"},
+    {k::Enter, "Enter"},
+    {k::Clear, "Clear"},
+    {k::AllClear, "All clear"},
+    {k::Drop, "Drop"},
+    {k::Swap, "Swap"},
+    {k::Roll, "Roll"},
+    {k::Add, "Add"},
+    {k::Subtract, "Subtract"},
+    {k::Multiply, "Multiply"},
+    {k::Divide, "Divide"},
+    {k::Store, "Store"},
+    {k::Undo, "Undo"},
+    {k::M1, "Memory 1"},
+    {k::M2, "Memory 2"},
+    {k::M3, "Memory 3"},
+    {k::M4, "Memory 4"},
+    {k::M5, "Memory 5"},
+    {k::M6, "Memory 6"},
+}};
+
+} // namespace
+
+std::string_view keyName(std::string_view label) noexcept {
+    for (const auto& [key, name] : Names) {
+        if (key == label) {
+            return name;
+        }
+    }
+    return {};
+}
+
+std::string_view logicalKeyName(LogicalKey key) noexcept {
+    // No default: a new logical key must get a name here before it builds.
+    switch (key) {
+    case LogicalKey::enter:
+        return "Enter";
+    case LogicalKey::keypadEnter:
+        return "Keypad Enter";
+    case LogicalKey::backspace:
+        return "Backspace";
+    case LogicalKey::escape:
+        return "Esc";
+    case LogicalKey::del:
+        return "Delete";
+    case LogicalKey::keypadPlus:
+        return "Keypad +";
+    case LogicalKey::keypadMinus:
+        return "Keypad -";
+    case LogicalKey::keypadMultiply:
+        return "Keypad *";
+    case LogicalKey::keypadDivide:
+        return "Keypad /";
+    case LogicalKey::keypadDecimal:
+        return "Keypad .";
+    case LogicalKey::other:
+        return {};
+    }
+    return {};
+}
+
+std::string keyboardKeyName(std::string_view label) {
+    // Every printable ASCII character the keyboard can type, then every logical key (`other`
+    // is the enum's last value), each through the mapping: what maps is what the tooltip says.
+    KeyEventRecord event;
+    for (char c = '!'; c <= '~'; ++c) {
+        event.text.assign(1, c);
+        if (keyToLabel(event) == label) {
+            // Letter keys are engraved in upper case.
+            return std::string(1, static_cast<char>(std::toupper(static_cast<unsigned char>(c))));
+        }
+    }
+    event.text.clear();
+    for (int i = 0; i < static_cast<int>(LogicalKey::other); ++i) {
+        event.key = static_cast<LogicalKey>(i);
+        if (keyToLabel(event) == label) {
+            return std::string(logicalKeyName(event.key));
+        }
+    }
+    return {};
+}
+
+std::string keyToolTip(std::string_view label) {
+    std::string tip(keyName(label));
+    if (tip.empty()) {
+        return tip;
+    }
+    if (label == k::AllClear) {
+        return tip + " (hold for settings)";
+    }
+    const std::string key = keyboardKeyName(label);
+    if (!key.empty()) {
+        tip += " (" + key + ")";
+    }
+    return tip;
+}
+
+std::string_view keyDescription(std::string_view label, const KeyFlags& flags) noexcept {
+    if (!memoryIndex(label)) {
+        return {};
+    }
+    // The same precedence as the colours: what the key looks like is what it says.
+    if (flags.clearTarget) {
+        return "Clear target";
+    }
+    if (flags.storeTarget) {
+        return "Store target";
+    }
+    return flags.memoryEmpty ? "Empty" : "Holds a value";
+}
+
+} // namespace orvane::detail

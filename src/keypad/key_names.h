@@ -1,0 +1,33 @@
+#pragma once
+
+#include "keypad/key_mapping.h"
+#include "keypad/key_rules.h"
+
+#include <string>
+#include <string_view>
+
+namespace orvane::detail {
+
+// The name of a key in words, as a screen reader says it: "Divide" for "÷", "Seven" for "7",
+// "Memory 3" for "M3". Empty for a label outside the vocabulary.
+std::string_view keyName(std::string_view label) noexcept;
+
+// What the keyboard key is called: "E" for a typed "e", "Esc" for Escape. Empty for
+// LogicalKey::other.
+std::string_view logicalKeyName(LogicalKey key) noexcept;
+
+// The keyboard key that produces this label, found by asking the keyboard mapping itself:
+// "/" for "÷", "E" for "EXP", "Enter" for "ENTER", "Esc" for "CLR". Typed characters win over
+// logical keys. Empty when no key produces the label (AC, +/-, STO, UNDO, SWAP, ROLL, M1..M6).
+std::string keyboardKeyName(std::string_view label);
+
+// A key's tooltip: its name, then its keyboard key in brackets when it has one ("Divide (/)");
+// AC says instead that holding it opens the settings. Empty for an unknown label.
+std::string keyToolTip(std::string_view label);
+
+// What a screen reader adds to a memory key's name, in the order the key's colours are
+// chosen: "Clear target" (CLR armed, the register holds a value), "Store target" (STO armed),
+// else "Empty" or "Holds a value". Empty for every other key.
+std::string_view keyDescription(std::string_view label, const KeyFlags& flags) noexcept;
+
+} // namespace orvane::detail

@@ -1,0 +1,157 @@
+"""Reads Orvane's display through the accessibility tree and presses keys through it.
+
+run_e2e.sh starts Orvane, types "1 2 Return 3 +" and then runs this file, which checks that
+level 1 reads 15, that a key the stack cannot serve reads as unavailable, presses Enter and
+Add through their accessible Press action, and checks that level 1 reads 30 and that a name
+change on that row announced it. Every wait is bounded; a failure says what was last seen.
+
+Usage: check_display.py [timeout-seconds-per-wait]
+"""
+
+import sys
+import time
+
+import pyatspi
+from gi.repository import GLib
+
+APP_NAME = "Orvane"
+WAIT = float(sys.argv[1]) if len(sys.argv) > 1 else 20.0
+
+
+class Failure(Exception):
+    pass
+
+
+def pump():
+    """Delivers the accessibility events that have arrived (no main loop runs here)."""
+    context = GLib.MainContext.default()
+    while context.pending():
+        context.iteration(False)
+
+
+def wait_for(what, probe, timeout=WAIT):
+    """Polls probe() until it returns something true; returns that."""
+    deadline = time.monotonic() + timeout
+    last = None
+    while True:
+        pump()
+        try:
+            result, last = probe()
+        except GLib.Error as error:  # the application is still starting, or busy
+            result, last = None, str(error)
+        if result:
+            return result
+        if time.monotonic() > deadline:
+            raise Failure(f"timed out after {timeout:.0f} s waiting for {what}; "
+                          f"last seen: {last!r}")
+        time.sleep(0.1)
+
+
+def descendants(node):
+    for child in node:
+        if child is None:
+            continue
+        yield child
+        yield from descendants(child)
+
+
+def find(root, name, role):
+    for node in descendants(root):
+        if node.getRole() == role and node.name == name:
+            return node
+    return None
+
+
+def find_app():
+    names = []
+    for app in pyatspi.Registry.getDesktop(0):
+        if app is None:
+            continue
+        names.append(app.name)
+        if app.name == APP_NAME:
+            return app, names
+    return None, names
+
+
+def level_row(app, level):
+    prefix = f"Level {level}: "
+    for node in descendants(app):
+        if node.name.startswith(prefix):
+            return node, node.name
+    return None, None
+
+
+def reads(row, expected):
+    name = row.name
+    return name == expected, name
+
+
+def press(button):
+    action = button.queryAction()
+    names = [action.getName(i) for i in range(action.nActions)]
+    if "Press" not in names:
+        raise Failure(f"{button.name!r} offers no Press action (actions: {names})")
+    action.doAction(names.index("Press"))
+
+
+def available(button):
+    return button.getState().contains(pyatspi.STATE_SENSITIVE)
+
+
+def check():
+    announced = []
+
+    def on_name_change(event):
+        try:
+            announced.append(event.source.name)
+        except GLib.Error:
+            pass  # a row that has gone since
+
+    # Listen from the start, so that the application has long learned of the listener when
+    # the key under test is pressed.
+    pyatspi.Registry.registerEventListener(on_name_change, "object:property-change:accessible-name")
+
+    app = wait_for(f"the application {APP_NAME!r} on the accessibility bus", find_app)
+    row1 = wait_for("the level 1 row", lambda: level_row(app, 1))
+    wait_for("level 1 to read 15 after typing 1 2 Return 3 +", lambda: reads(row1, "Level 1: 15"))
+    row2 = wait_for("the level 2 row", lambda: level_row(app, 2))
+
+    enter = wait_for("the Enter key", lambda: (find(app, "Enter", pyatspi.ROLE_PUSH_BUTTON), None))
+    add = wait_for("the Add key", lambda: (find(app, "Add", pyatspi.ROLE_PUSH_BUTTON), None))
+    memory1 = wait_for("the Memory 1 key",
+                       lambda: (find(app, "Memory 1", pyatspi.ROLE_PUSH_BUTTON), None))
+
+    # One value on the stack: Add cannot run, and an empty register ignores taps.
+    if available(add):
+        raise Failure("Add reads as available with one value on the stack")
+    if available(memory1) or memory1.description != "Empty":
+        raise Failure(f"Memory 1 should be unavailable and 'Empty', "
+                      f"reads {memory1.description!r}, available={available(memory1)}")
+
+    press(enter)
+    wait_for("level 2 to read 15 after pressing Enter", lambda: reads(row2, "Level 2: 15"))
+    wait_for("Add to become available", lambda: (available(add), add.getState().getStates()))
+
+    announced.clear()
+    press(add)
+    wait_for("level 1 to read 30 after pressing Add", lambda: reads(row1, "Level 1: 30"))
+    wait_for("a name change announcing level 1",
+             lambda: ("Level 1: 30" in announced, announced[-5:]))
+
+    pyatspi.Registry.deregisterEventListener(on_name_change,
+                                             "object:property-change:accessible-name")
+
+
+def main():
+    try:
+        check()
+    except Failure as failure:
+        print(f"check_display: FAIL: {failure}", file=sys.stderr)
+        return 1
+    print("check_display: level 1 read 15, then 30 after Enter and Add pressed through "
+          "the accessibility tree")
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())

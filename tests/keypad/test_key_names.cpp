@@ -1,0 +1,177 @@
+#include "engine/key_labels.h"
+#include "keypad/key_mapping.h"
+#include "keypad/key_names.h"
+
+#include <QtTest>
+
+#include <set>
+#include <string>
+
+using namespace orvane;
+using detail::KeyFlags;
+namespace k = orvane::keys;
+
+namespace {
+
+QString q(std::string_view text) {
+    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+}
+
+} // namespace
+
+Q_DECLARE_METATYPE(KeyFlags)
+
+class TestKeyNames : public QObject {
+    Q_OBJECT
+
+private slots:
+    void names_data();
+    void names();
+    void everyLabelHasItsOwnName();
+
+    void toolTips_data();
+    void toolTips();
+    void namedKeyboardKeysTypeTheirLabel();
+
+    void descriptions_data();
+    void descriptions();
+};
+
+void TestKeyNames::names_data() {
+    QTest::addColumn<QString>("label");
+    QTest::addColumn<QString>("name");
+
+    QTest::newRow("divide sign") << q(k::Divide) << "Divide";
+    QTest::newRow("multiply sign") << q(k::Multiply) << "Multiply";
+    QTest::newRow("minus sign U+2212") << q(k::Subtract) << "Subtract";
+    QTest::newRow("plus") << q(k::Add) << "Add";
+    QTest::newRow("erase symbol") << q(k::Backspace) << "Backspace";
+    QTest::newRow("+/-") << q(k::ChangeSign) << "Change sign";
+    QTest::newRow("EXP") << q(k::Exp) << "Exponent";
+    QTest::newRow("point") << q(k::Point) << "Decimal point";
+    QTest::newRow("zero") << q(k::Digit0) << "Zero";
+    QTest::newRow("seven") << q(k::Digit7) << "Seven";
+    QTest::newRow("CLR") << q(k::Clear) << "Clear";
+    QTest::newRow("AC") << q(k::AllClear) << "All clear";
+    QTest::newRow("STO") << q(k::Store) << "Store";
+    QTest::newRow("M1") << q(k::M1) << "Memory 1";
+    QTest::newRow("M6") << q(k::M6) << "Memory 6";
+    // Only the vocabulary's own signs are keys.
+    QTest::newRow("ASCII hyphen is no label") << "-"
+                                              << "";
+    QTest::newRow("ASCII asterisk is no label") << "*"
+                                                << "";
+    QTest::newRow("empty text") << ""
+                                << "";
+}
+
+void TestKeyNames::names() {
+    QFETCH(QString, label);
+    QFETCH(QString, name);
+    QCOMPARE(q(detail::keyName(label.toStdString())), name);
+}
+
+void TestKeyNames::everyLabelHasItsOwnName() {
+    std::set<std::string_view> seen;
+    for (std::string_view label : k::All) {
+        const std::string_view name = detail::keyName(label);
+        QVERIFY2(!name.empty(), qPrintable(q(label)));
+        QVERIFY2(seen.insert(name).second, qPrintable(q(name)));
+    }
+}
+
+void TestKeyNames::toolTips_data() {
+    QTest::addColumn<QString>("label");
+    QTest::addColumn<QString>("toolTip");
+
+    QTest::newRow("divide") << q(k::Divide) << "Divide (/)";
+    QTest::newRow("multiply") << q(k::Multiply) << "Multiply (*)";
+    QTest::newRow("subtract") << q(k::Subtract) << "Subtract (-)";
+    QTest::newRow("add") << q(k::Add) << "Add (+)";
+    QTest::newRow("enter") << q(k::Enter) << "Enter (Enter)";
+    QTest::newRow("backspace") << q(k::Backspace) << "Backspace (Backspace)";
+    QTest::newRow("clear by Escape") << q(k::Clear) << "Clear (Esc)";
+    QTest::newRow("drop by Delete") << q(k::Drop) << "Drop (Delete)";
+    QTest::newRow("exponent by upper-case E") << q(k::Exp) << "Exponent (E)";
+    QTest::newRow("decimal point") << q(k::Point) << "Decimal point (.)";
+    QTest::newRow("digit 0") << q(k::Digit0) << "Zero (0)";
+    QTest::newRow("digit 7") << q(k::Digit7) << "Seven (7)";
+    QTest::newRow("AC holds for settings") << q(k::AllClear) << "All clear (hold for settings)";
+    QTest::newRow("change sign has no key") << q(k::ChangeSign) << "Change sign";
+    QTest::newRow("store has no key") << q(k::Store) << "Store";
+    QTest::newRow("undo has no key") << q(k::Undo) << "Undo";
+    QTest::newRow("swap has no key") << q(k::Swap) << "Swap";
+    QTest::newRow("roll has no key") << q(k::Roll) << "Roll";
+    QTest::newRow("memory has no key") << q(k::M4) << "Memory 4";
+    QTest::newRow("unknown label") << "x"
+                                   << "";
+}
+
+void TestKeyNames::toolTips() {
+    QFETCH(QString, label);
+    QFETCH(QString, toolTip);
+    QCOMPARE(QString::fromStdString(detail::keyToolTip(label.toStdString())), toolTip);
+}
+
+void TestKeyNames::namedKeyboardKeysTypeTheirLabel() {
+    // Whatever key a tooltip names must give that key's label when pressed, so the
+    // tooltip cannot promise a key that the mapping does not honour.
+    for (std::string_view label : k::All) {
+        const std::string name = detail::keyboardKeyName(label);
+        if (name.empty()) {
+            continue;
+        }
+        KeyEventRecord event;
+        if (name.size() == 1) {
+            event.text = name;
+            QCOMPARE(q(keyToLabel(event).value_or("")), q(label));
+            event.text = QString::fromStdString(name).toLower().toStdString();
+            QCOMPARE(q(keyToLabel(event).value_or("")), q(label));
+            continue;
+        }
+        bool found = false;
+        for (int i = 0; i < static_cast<int>(LogicalKey::other); ++i) {
+            if (detail::logicalKeyName(static_cast<LogicalKey>(i)) == name) {
+                event.key = static_cast<LogicalKey>(i);
+                found = true;
+            }
+        }
+        QVERIFY2(found, name.c_str());
+        QCOMPARE(q(keyToLabel(event).value_or("")), q(label));
+    }
+}
+
+void TestKeyNames::descriptions_data() {
+    QTest::addColumn<QString>("label");
+    QTest::addColumn<KeyFlags>("flags");
+    QTest::addColumn<QString>("description");
+
+    KeyFlags empty;
+    empty.memoryEmpty = true;
+    KeyFlags emptyStoreTarget = empty;
+    emptyStoreTarget.storeTarget = true;
+    KeyFlags fullStoreTarget;
+    fullStoreTarget.storeTarget = true;
+    KeyFlags clearTarget;
+    clearTarget.clearTarget = true;
+    KeyFlags disabled;
+    disabled.disabled = true;
+
+    QTest::newRow("empty register") << q(k::M1) << empty << "Empty";
+    QTest::newRow("register holding a value") << q(k::M2) << KeyFlags{} << "Holds a value";
+    QTest::newRow("empty register under STO") << q(k::M3) << emptyStoreTarget << "Store target";
+    QTest::newRow("full register under STO") << q(k::M4) << fullStoreTarget << "Store target";
+    QTest::newRow("full register under CLR") << q(k::M5) << clearTarget << "Clear target";
+    QTest::newRow("operator says nothing") << q(k::Divide) << disabled << "";
+    QTest::newRow("STO says nothing") << q(k::Store) << KeyFlags{} << "";
+}
+
+void TestKeyNames::descriptions() {
+    QFETCH(QString, label);
+    QFETCH(KeyFlags, flags);
+    QFETCH(QString, description);
+    QCOMPARE(q(detail::keyDescription(label.toStdString(), flags)), description);
+}
+
+QTEST_GUILESS_MAIN(TestKeyNames)
+#include "test_key_names.moc"

@@ -1,0 +1,331 @@
+// Feeds arbitrary key sequences to one CalculatorEngine and checks, after every key, the
+// entry invariants, the undo bound and that UNDO gives back exactly what was saved.
+//
+// Each input byte is one step. Printable bytes read like a keypad, so corpus files stay
+// legible ("12=3+" is 1, 2, ENTER, 3, +):
+//   0-9 . digits and point     e EXP      < backspace   ~ +/-      = ENTER
+//   c CLR   a AC   d DROP   s SWAP   r ROLL   + - * / the four operators
+//   S STO   u UNDO   A-F M1-M6
+//   z v w t i j k n N: undo limit 0, 5, 10, 20, 1, 3, 2, -1, INT64_MAX
+//   x _ # G g o h space newline: labels outside the vocabulary
+//   ?: a raw label, whose length is the next byte mod 16, taken from the bytes after it
+// Every other byte value picks a label of the vocabulary, so random bytes are mostly keys.
+
+#include "engine/calculator_engine.h"
+#include "engine/key_labels.h"
+
+#include <algorithm>
+#include <array>
+#include <bit>
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <deque>
+#include <limits>
+#include <optional>
+#include <string_view>
+#include <vector>
+
+using namespace orvane;
+
+namespace {
+
+struct Step {
+    enum class Kind { Label, Limit, Raw };
+    Kind kind = Kind::Label;
+    std::string_view label;
+    std::int64_t limit = 0;
+};
+
+using StepTable = std::array<Step, 256>;
+
+StepTable makeTable() {
+    StepTable table{};
+    for (std::size_t b = 0; b < table.size(); ++b) {
+        table[b] = {Step::Kind::Label, keys::All[b % keys::All.size()], 0};
+    }
+    const auto label = [&](char c, std::string_view l) {
+        table[static_cast<unsigned char>(c)] = {Step::Kind::Label, l, 0};
+    };
+    const auto limit = [&](char c, std::int64_t n) {
+        table[static_cast<unsigned char>(c)] = {Step::Kind::Limit, {}, n};
+    };
+    for (char d = '0'; d <= '9'; ++d) {
+        label(d, keys::Digits[static_cast<std::size_t>(d - '0')]);
+    }
+    label('.', keys::Point);
+    label('e', keys::Exp);
+    label('<', keys::Backspace);
+    label('~', keys::ChangeSign);
+    label('=', keys::Enter);
+    label('c', keys::Clear);
+    label('a', keys::AllClear);
+    label('d', keys::Drop);
+    label('s', keys::Swap);
+    label('r', keys::Roll);
+    label('+', keys::Add);
+    label('-', keys::Subtract);
+    label('*', keys::Multiply);
+    label('/', keys::Divide);
+    label('S', keys::Store);
+    label('u', keys::Undo);
+    for (char m = 'A'; m <= 'F'; ++m) {
+        label(m, keys::MemoryKeys[static_cast<std::size_t>(m - 'A')]);
+    }
+
+    // Near misses of real labels: ASCII look-alikes, wrong case, trailing space, a cut
+    // UTF-8 sequence (the first two bytes of the backspace sign) and the empty label.
+    label('x', "x");
+    label('_', "-");
+    label('#', "*");
+    label('G', "M7");
+    label('g', "M0");
+    label('o', "sto");
+    label('h', "\xE2\x8C");
+    label(' ', "");
+    label('\n', "ENTER ");
+
+    limit('z', 0);
+    limit('v', 5);
+    limit('w', 10);
+    limit('t', 20);
+    limit('i', 1);
+    limit('j', 3);
+    limit('k', 2);
+    limit('n', -1);
+    limit('N', std::numeric_limits<std::int64_t>::max());
+
+    table[static_cast<unsigned char>('?')] = {Step::Kind::Raw, {}, 0};
+    return table;
+}
+
+const StepTable& stepTable() {
+    static const StepTable table = makeTable();
+    return table;
+}
+
+[[noreturn]] void fail(const char* what) {
+    std::fprintf(stderr, "engine_fuzz: %s\n", what);
+    std::abort();
+}
+
+void check(bool condition, const char* what) {
+    if (!condition) {
+        fail(what);
+    }
+}
+
+std::vector<double> valuesOf(const ValueStack& stack) {
+    return {stack.begin(), stack.end()};
+}
+
+// Equal down to the bit: the sign of zeros and the payload of NaNs count.
+bool sameBits(const ValueStack& stack, const std::vector<double>& values) {
+    const auto same = [](double x, double y) {
+        return std::bit_cast<std::uint64_t>(x) == std::bit_cast<std::uint64_t>(y);
+    };
+    return std::equal(stack.begin(), stack.end(), values.begin(), values.end(), same);
+}
+
+bool isDigits(std::string_view s) {
+    return std::all_of(s.begin(), s.end(), [](char c) { return c >= '0' && c <= '9'; });
+}
+
+// -?digits(.digits*)? with at least one digit before the point.
+bool isTypedMantissa(std::string_view s) {
+    if (s.starts_with('-')) {
+        s.remove_prefix(1);
+    }
+    const std::string_view whole = s.substr(0, s.find('.'));
+    const std::string_view fraction =
+        whole.size() < s.size() ? s.substr(whole.size() + 1) : std::string_view();
+    return !whole.empty() && isDigits(whole) && isDigits(fraction);
+}
+
+bool isTypedExponent(std::string_view s) {
+    if (s.starts_with('-')) {
+        s.remove_prefix(1);
+    }
+    return s.size() <= 3 && isDigits(s);
+}
+
+void checkEntryInvariants(const CalculatorEngine& engine) {
+    check(!(engine.storeMode() && engine.clearMode()), "STO and CLR both armed");
+    check(engine.canUndo() == (engine.entering() || engine.historyLength() > 0),
+          "canUndo disagrees with entering and the history");
+    if (!engine.entering()) {
+        check(!engine.expMode(), "exponent mode without entry");
+        check(engine.buffer().empty() && engine.mantissa().empty() && engine.exponent().empty(),
+              "typed text left over after entry ended");
+        return;
+    }
+    if (!engine.expMode()) {
+        check(isTypedMantissa(engine.buffer()), "malformed typed number");
+        return;
+    }
+    check(engine.mantissa() == "1" || isTypedMantissa(engine.mantissa()), "malformed mantissa");
+    check(isTypedExponent(engine.exponent()), "malformed exponent");
+    const std::string_view exponent =
+        engine.exponent().empty() ? std::string_view("0") : engine.exponent();
+    check(engine.buffer().size() == engine.mantissa().size() + 1 + exponent.size() &&
+              engine.buffer().starts_with(engine.mantissa()) &&
+              engine.buffer()[engine.mantissa().size()] == 'e' &&
+              engine.buffer().ends_with(exponent),
+          "buffer is not mantissa, e, exponent");
+}
+
+std::optional<std::size_t> memoryIndex(std::string_view label) {
+    const auto it = std::find(keys::MemoryKeys.begin(), keys::MemoryKeys.end(), label);
+    if (it == keys::MemoryKeys.end()) {
+        return std::nullopt;
+    }
+    return static_cast<std::size_t>(it - keys::MemoryKeys.begin());
+}
+
+// Whether the key saves a snapshot before it acts, from the state before the key.
+bool takesSnapshot(const CalculatorEngine& engine, std::string_view label) {
+    const std::size_t depth = engine.stackDepth();
+    const bool typing = engine.entering();
+    if (const auto index = memoryIndex(label)) {
+        return !engine.storeMode() && !engine.clearMode() && engine.memory()[*index];
+    }
+    if (label == keys::Enter) {
+        return typing || depth >= 1;
+    }
+    if (label == keys::ChangeSign || label == keys::Drop) {
+        return !typing && depth >= 1;
+    }
+    if (label == keys::Swap || label == keys::Roll) {
+        return !typing && depth >= 2;
+    }
+    return label == keys::Add || label == keys::Subtract || label == keys::Multiply ||
+           label == keys::Divide;
+}
+
+// Deep copies of the snapshots the engine should hold, oldest first. The engine shares
+// nodes between its stack and its history; these copies share nothing, so a write through
+// a shared node shows up as a difference.
+class ShadowHistory {
+public:
+    void press(CalculatorEngine& engine, std::string_view label) {
+        const std::vector<double> before = valuesOf(engine.stack());
+        const std::size_t lengthBefore = engine.historyLength();
+        const bool typing = engine.entering();
+        const bool snapshot = takesSnapshot(engine, label);
+        const std::optional<std::vector<double>> newest =
+            label == keys::Undo && lengthBefore > 0
+                ? std::optional(valuesOf(engine.historyEntry(lengthBefore - 1)))
+                : std::nullopt;
+
+        engine.onButton(label);
+
+        const std::size_t length = engine.historyLength();
+        const std::int64_t limit = engine.undoLimit();
+        if (limit > 0) {
+            const auto bound = static_cast<std::uint64_t>(limit);
+            check(length <= std::max<std::uint64_t>(bound, lengthBefore),
+                  "history grew past the undo limit");
+            check(lengthBefore > bound || length <= bound, "history left the undo limit");
+        }
+
+        if (label == keys::AllClear) {
+            check(length == 0 && engine.stackDepth() == 0 && !engine.entering(),
+                  "AC left a stack, history or typed number");
+            check(std::none_of(engine.memory().begin(), engine.memory().end(),
+                               [](const auto& r) { return r.has_value(); }),
+                  "AC left a register");
+            history_.clear();
+        } else if (label == keys::Undo) {
+            undone(engine, typing, before, lengthBefore, newest);
+        } else if (snapshot) {
+            saved(engine, before, lengthBefore);
+        } else {
+            check(length == lengthBefore, "history changed without a snapshot");
+            check(sameBits(engine.stack(), before), "stack changed without a snapshot");
+        }
+        check(history_.size() == length, "history length differs from its copies");
+    }
+
+    // Every snapshot still reads as it was saved.
+    void verifyAll(const CalculatorEngine& engine) const {
+        check(history_.size() == engine.historyLength(), "history length differs");
+        for (std::size_t i = 0; i < history_.size(); ++i) {
+            check(sameBits(engine.historyEntry(i), history_[i]), "a snapshot changed later");
+        }
+    }
+
+private:
+    void undone(const CalculatorEngine& engine, bool typing, const std::vector<double>& before,
+                std::size_t lengthBefore, const std::optional<std::vector<double>>& newest) {
+        const std::size_t length = engine.historyLength();
+        if (typing) {
+            check(!engine.entering(), "UNDO kept the typed number");
+            check(length == lengthBefore && sameBits(engine.stack(), before),
+                  "UNDO while typing touched the stack or history");
+            return;
+        }
+        if (!newest) {
+            check(length == 0 && sameBits(engine.stack(), before),
+                  "UNDO with an empty history changed something");
+            return;
+        }
+        check(length == lengthBefore - 1, "UNDO did not remove one snapshot");
+        check(sameBits(engine.stack(), *newest), "UNDO restored something else");
+        check(sameBits(engine.stack(), history_.back()), "UNDO restored a changed snapshot");
+        history_.pop_back();
+    }
+
+    void saved(const CalculatorEngine& engine, const std::vector<double>& before,
+               std::size_t lengthBefore) {
+        const std::size_t length = engine.historyLength();
+        const std::int64_t limit = engine.undoLimit();
+        if (limit > 0) {
+            const bool drops = lengthBefore + 1 > static_cast<std::uint64_t>(limit);
+            check(length == (drops ? lengthBefore : lengthBefore + 1),
+                  "snapshot not appended within the limit");
+        } else if (length == lengthBefore) {
+            // An undo limit of 0 may record nothing; the engine may also keep everything.
+            return;
+        } else {
+            check(length == lengthBefore + 1, "snapshot without a limit removed one");
+        }
+        check(sameBits(engine.historyEntry(length - 1), before),
+              "snapshot differs from the stack before the key");
+        history_.push_back(before);
+        if (history_.size() > length) {
+            history_.pop_front();
+        }
+    }
+
+    std::deque<std::vector<double>> history_;
+};
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    const StepTable& table = stepTable();
+    CalculatorEngine engine;
+    ShadowHistory shadow;
+    checkEntryInvariants(engine);
+
+    std::size_t i = 0;
+    while (i < size) {
+        const Step& step = table[data[i++]];
+        std::string_view label = step.label;
+        if (step.kind == Step::Kind::Limit) {
+            engine.setUndoLimit(step.limit);
+            continue;
+        }
+        if (step.kind == Step::Kind::Raw) {
+            const std::size_t want = i < size ? data[i++] % 16 : 0;
+            const std::size_t length = std::min(want, size - i);
+            label = {reinterpret_cast<const char*>(data + i), length};
+            i += length;
+        }
+        shadow.press(engine, label);
+        checkEntryInvariants(engine);
+    }
+    shadow.verifyAll(engine);
+    return 0;
+}

@@ -1,5 +1,7 @@
 #!/usr/bin/env bash
-# Builds everything with warnings as errors and runs every test.
+# Builds everything with warnings as errors and runs every test; then fuzzes the engine and
+# the formatter for a bounded time, and runs the whole suite again under AddressSanitizer
+# and UndefinedBehaviorSanitizer. Any failure, crash or sanitizer report fails the command.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 . scripts/deps.sh
@@ -8,3 +10,10 @@ ensure_packages "${BUILD_PACKAGES[@]}" libbenchmark-dev xvfb xauth dbus desktop-
 cmake -S . -B build/test -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DORVANE_WERROR=ON
 cmake --build build/test
 ctest --test-dir build/test --output-on-failure --timeout 600
+
+# Set ORVANE_QUICK=1 to stop after the ordinary tests while working.
+if [ "${ORVANE_QUICK:-0}" = 1 ]; then
+  exit 0
+fi
+FUZZ_SECONDS="${FUZZ_SECONDS:-60}" bash scripts/fuzz.sh
+bash scripts/sanitize.sh

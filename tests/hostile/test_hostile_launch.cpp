@@ -25,8 +25,13 @@ namespace {
 
 constexpr uid_t NobodyId = 65534;
 constexpr int StaysUpMs = 2000;
-// Far above any real start or shutdown: only a hang goes past it.
+// Far above any real start or shutdown: only a hang goes past it. The sanitizer build runs
+// several times slower, most of all while it parses an 8 MB file.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr int HangMs = 20000;
+#else
 constexpr int HangMs = 5000;
+#endif
 
 // What a path is, without reading it: the kind of node, its mode, and where a link points.
 QString nodeSummary(const QString& path) {

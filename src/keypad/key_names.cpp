@@ -124,7 +124,8 @@ std::string keyToolTip(std::string_view label) {
 
 std::string_view keyDescription(std::string_view label, const KeyFlags& flags) noexcept {
     if (!memoryIndex(label)) {
-        return {};
+        // STO shows its armed state only by colour, CLR not at all: say it.
+        return flags.armed ? "Armed" : std::string_view{};
     }
     // The same precedence as the colours: what the key looks like is what it says.
     if (flags.clearTarget) {

@@ -27,7 +27,8 @@ std::string keyToolTip(std::string_view label);
 
 // What a screen reader adds to a memory key's name, in the order the key's colours are
 // chosen: "Clear target" (CLR armed, the register holds a value), "Store target" (STO armed),
-// else "Empty" or "Holds a value". Empty for every other key.
+// else "Empty" or "Holds a value". "Armed" for STO and CLR while their mode is on; empty for
+// every other key.
 std::string_view keyDescription(std::string_view label, const KeyFlags& flags) noexcept;
 
 } // namespace orvane::detail

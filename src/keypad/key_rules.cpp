@@ -167,6 +167,7 @@ KeyFlags keyFlags(std::string_view label, const GridInputs& in) noexcept {
         flags.memoryEmpty = !hasValue;
     }
     flags.disabled = isDisabled(label, in);
+    flags.armed = (label == keys::Store && in.storeMode) || (label == keys::Clear && in.clearMode);
     return flags;
 }
 

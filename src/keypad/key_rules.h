@@ -56,6 +56,7 @@ struct KeyFlags {
     bool clearTarget = false; // memory key holding a value while CLR is armed
     bool memoryEmpty = false; // memory key whose register holds no value
     bool disabled = false;    // isDisabled() of the label
+    bool armed = false;       // STO while store mode is on, CLR while clear mode is on
 
     bool operator==(const KeyFlags&) const = default;
 };

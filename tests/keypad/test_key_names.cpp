@@ -163,7 +163,11 @@ void TestKeyNames::descriptions_data() {
     QTest::newRow("full register under STO") << q(k::M4) << fullStoreTarget << "Store target";
     QTest::newRow("full register under CLR") << q(k::M5) << clearTarget << "Clear target";
     QTest::newRow("operator says nothing") << q(k::Divide) << disabled << "";
-    QTest::newRow("STO says nothing") << q(k::Store) << KeyFlags{} << "";
+    KeyFlags armed;
+    armed.armed = true;
+    QTest::newRow("STO says nothing while not armed") << q(k::Store) << KeyFlags{} << "";
+    QTest::newRow("armed STO says so") << q(k::Store) << armed << "Armed";
+    QTest::newRow("armed CLR says so") << q(k::Clear) << armed << "Armed";
 }
 
 void TestKeyNames::descriptions() {

@@ -222,27 +222,33 @@ void TestKeyRules::memoryFlags_data() {
     clearZero.clearMode = true;
 
     QTest::newRow("empty register, nothing armed")
-        << idle << k::M1 << KeyFlags{false, false, true, false} << false;
+        << idle << k::M1 << KeyFlags{false, false, true, false, false} << false;
     QTest::newRow("register with a value, nothing armed")
-        << idle << k::M2 << KeyFlags{false, false, false, false} << true;
+        << idle << k::M2 << KeyFlags{false, false, false, false, false} << true;
     QTest::newRow("STO armed makes an empty register a store target")
-        << store << k::M1 << KeyFlags{true, false, true, false} << true;
+        << store << k::M1 << KeyFlags{true, false, true, false, false} << true;
     QTest::newRow("STO armed, register with a value")
-        << store << k::M2 << KeyFlags{true, false, false, false} << true;
+        << store << k::M2 << KeyFlags{true, false, false, false, false} << true;
     QTest::newRow("CLR armed with M2 only: M2 is a clear target")
-        << clear << k::M2 << KeyFlags{false, true, false, false} << true;
+        << clear << k::M2 << KeyFlags{false, true, false, false, false} << true;
     QTest::newRow("CLR armed with M2 only: M1 is empty and refuses taps")
-        << clear << k::M1 << KeyFlags{false, false, true, false} << false;
+        << clear << k::M1 << KeyFlags{false, false, true, false, false} << false;
     QTest::newRow("CLR armed with M2 only: M6 is empty and refuses taps")
-        << clear << k::M6 << KeyFlags{false, false, true, false} << false;
+        << clear << k::M6 << KeyFlags{false, false, true, false, false} << false;
     QTest::newRow("a register holding 0 is a clear target, not empty")
-        << clearZero << k::M3 << KeyFlags{false, true, false, false} << true;
+        << clearZero << k::M3 << KeyFlags{false, true, false, false, false} << true;
     QTest::newRow("both armed, register with a value")
-        << both << k::M2 << KeyFlags{true, true, false, false} << true;
+        << both << k::M2 << KeyFlags{true, true, false, false, false} << true;
     QTest::newRow("other keys are never targets or empty")
-        << both << k::Digit7 << KeyFlags{false, false, false, false} << true;
+        << both << k::Digit7 << KeyFlags{false, false, false, false, false} << true;
     QTest::newRow("a disabled key refuses taps")
-        << state(false, false, 0) << k::Drop << KeyFlags{false, false, false, true} << false;
+        << state(false, false, 0) << k::Drop << KeyFlags{false, false, false, true, false} << false;
+    QTest::newRow("STO is armed in store mode")
+        << store << k::Store << KeyFlags{false, false, false, false, true} << true;
+    QTest::newRow("CLR is armed in clear mode")
+        << clear << k::Clear << KeyFlags{false, false, false, false, true} << true;
+    QTest::newRow("CLR is not armed in store mode")
+        << store << k::Clear << KeyFlags{false, false, false, false, false} << true;
 }
 
 void TestKeyRules::memoryFlags() {
@@ -255,6 +261,7 @@ void TestKeyRules::memoryFlags() {
     QCOMPARE(actual.clearTarget, flags.clearTarget);
     QCOMPARE(actual.memoryEmpty, flags.memoryEmpty);
     QCOMPARE(actual.disabled, flags.disabled);
+    QCOMPARE(actual.armed, flags.armed);
     QCOMPARE(detail::acceptsTaps(actual), acceptsTaps);
 }
 
@@ -302,7 +309,7 @@ void TestKeyRules::colors_data() {
     QTest::newRow("empty memory key keeps its face, dark")
         << BtnStyle::memory << empty << D << 0xFF444455u << 0xFF1E1E2Eu;
     QTest::newRow("empty colour is never dimmed")
-        << BtnStyle::memory << KeyFlags{false, false, true, true} << D << 0xFF444455u
+        << BtnStyle::memory << KeyFlags{false, false, true, true, false} << D << 0xFF444455u
         << 0xFF1E1E2Eu;
 }
 

@@ -1,6 +1,7 @@
 #include "display/panel_row_view.h"
 #include "display/stack_display.h"
 #include "engine/value_stack.h"
+#include "display_test_support.h"
 
 #include <QAccessible>
 #include <QClipboard>
@@ -19,18 +20,10 @@
 #include <memory>
 
 using namespace orvane;
+using orvane::test::makeStack;
 using namespace std::chrono_literals;
 
 namespace {
-
-// Level 1 first, as the panel reads it.
-ValueStack makeStack(const QList<double>& levels) {
-    ValueStack stack;
-    for (auto it = levels.crbegin(); it != levels.crend(); ++it) {
-        stack.push(*it);
-    }
-    return stack;
-}
 
 // Records each write; the test decides when and how it completes.
 struct FakeClipboard {

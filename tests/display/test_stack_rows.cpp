@@ -1,5 +1,6 @@
 #include "display/stack_rows.h"
 #include "engine/value_stack.h"
+#include "display_test_support.h"
 
 #include <QList>
 #include <QString>
@@ -11,17 +12,9 @@
 #include <variant>
 
 using namespace orvane;
+using orvane::test::makeStack;
 
 namespace {
-
-// Level 1 first, as the panel reads it.
-ValueStack makeStack(const QList<double>& levels) {
-    ValueStack stack;
-    for (auto it = levels.crbegin(); it != levels.crend(); ++it) {
-        stack.push(*it);
-    }
-    return stack;
-}
 
 // A place in words: "4:" and its value, "1:*" for a highlighted label, "▶" and the shown text.
 QString describe(const PanelRow& row) {

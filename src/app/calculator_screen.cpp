@@ -38,6 +38,9 @@ CalculatorScreen::CalculatorScreen(ThemeSetting themeMode,
     : QWidget(parent)
     , themeMode_(themeMode)
     , onThemeModeChanged_(std::move(onThemeModeChanged)) {
+    // paintEvent() covers every pixel, so nothing behind the screen is painted first: a key's
+    // repaint then draws only the screen's strip and the widgets that changed.
+    setAttribute(Qt::WA_OpaquePaintEvent);
     display_ = new StackDisplay(this);
     grid_ = new ButtonGrid(haptics, this);
     grid_->setOnButton([this](std::string_view label) { onButton(label); });

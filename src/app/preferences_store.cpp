@@ -1,6 +1,7 @@
 #include "app/preferences_store.h"
 
 #include <QCoreApplication>
+#include <QEvent>
 #include <QFile>
 #include <QFileInfo>
 #include <QStandardPaths>
@@ -9,7 +10,10 @@
 #include <QObject>
 #include <QPointer>
 #include <QSettings>
+#include <QGuiApplication>
 #include <QThread>
+#include <QTimer>
+#include <QWindow>
 
 #include <filesystem>
 #include <limits>
@@ -249,6 +253,54 @@ std::optional<QString> stringFromStored(const QVariant& value) {
 
 // The process's one shared store and the requests waiting for its load. Touched on the UI
 // thread only; the load's result comes back there as a queued call.
+// Runs `start` once, right after the first frame of the window being shown is on screen, so
+// that the settings never compete with it; at once where no window waits to be shown, and
+// after a second at the latest.
+class AfterFirstFrame : public QObject {
+public:
+    static void run(QCoreApplication* app, std::function<void()> start) {
+        auto* self = new AfterFirstFrame(app, std::move(start));
+        // Decided from the event loop: the window is usually shown right after the first request.
+        QTimer::singleShot(0, self, [self] { self->watch(); });
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::Expose && static_cast<QWindow*>(watched)->isExposed()) {
+            // The window paints while it handles this event: start right after it.
+            QTimer::singleShot(0, this, [this] { fire(); });
+        }
+        return false;
+    }
+
+private:
+    AfterFirstFrame(QCoreApplication* app, std::function<void()> start)
+        : QObject(app)
+        , start_(std::move(start)) {}
+
+    void watch() {
+        if (qobject_cast<QGuiApplication*>(parent())) {
+            for (QWindow* w : QGuiApplication::topLevelWindows()) {
+                if (w->isVisible() && !w->isExposed()) {
+                    w->installEventFilter(this);
+                    QTimer::singleShot(1000, this, [this] { fire(); });
+                    return;
+                }
+            }
+        }
+        fire();
+    }
+
+    void fire() {
+        if (start_) {
+            std::exchange(start_, nullptr)();
+            deleteLater();
+        }
+    }
+
+    std::function<void()> start_;
+};
+
 struct SharedStore {
     enum class Phase { idle, loading, ready, failed };
 
@@ -301,10 +353,17 @@ struct SharedStore {
         case Phase::loading:
             waiting.push_back({context, std::move(onReady)});
             return;
-        case Phase::idle:
+        case Phase::idle: {
             waiting.push_back({context, std::move(onReady)});
-            startLoad(app);
+            phase = Phase::loading;
+            const quint64 gen = generation;
+            AfterFirstFrame::run(app, [gen, app] {
+                if (auto& s = instance(); s.generation == gen && !s.store) {
+                    s.startLoad(app);
+                }
+            });
             return;
+        }
         case Phase::failed:
             return;
         }

@@ -134,7 +134,9 @@ void TestMemoryUndo::memoryAndModes() {
     QTEST(QString::fromStdString(engine.buffer()), "buffer");
     QCOMPARE(engine.historyLength(), std::size_t(snapshots));
     for (int i = 0; i < 6; ++i) {
-        const auto value = engine.memoryValue("M" + std::to_string(i + 1));
+        std::string label = "M";
+        label += std::to_string(i + 1); // two steps: g++ 12 -O3 warns falsely on "M" + string
+        const auto value = engine.memoryValue(label);
         QCOMPARE(value ? valueText(*value) : QStringLiteral("-"), registersText(engine)[i]);
     }
     QVERIFY(!engine.memoryValue("M7").has_value());

@@ -7,6 +7,7 @@
 #include <QFontMetrics>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QTransform>
 
 #include <algorithm>
 #include <utility>
@@ -65,6 +66,8 @@ PanelRowView::PanelRowView(QWidget* parent)
         return true;
     }();
     setFixedHeight(panel::RowHeight);
+    labelFont_ = rowFont(look_.labelFont);
+    textFont_ = rowFont(look_.textFont);
     // The row fills its whole rect, so a repaint of one row never needs the panel behind it.
     setAttribute(Qt::WA_OpaquePaintEvent);
 }
@@ -74,7 +77,13 @@ void PanelRowView::setRow(const PanelRow& row, bool copied) {
     if (look == look_) {
         return;
     }
+    const bool fontsChanged = look.labelFont != look_.labelFont || look.textFont != look_.textFont;
     look_ = std::move(look);
+    if (fontsChanged) {
+        labelFont_ = rowFont(look_.labelFont);
+        textFont_ = rowFont(look_.textFont);
+    }
+    textDirty_ = true;
     // The words follow from the same row and flag as the look, so they change only with it.
     row_ = row;
     copied_ = copied;
@@ -89,23 +98,42 @@ QString PanelRowView::accessibleText() const {
     return QString::fromStdString(orvane::accessibleText(row_, copied_));
 }
 
+void PanelRowView::prepareText() {
+    const auto prepared = [](const QString& text, const QFont& font) {
+        QStaticText t(text);
+        t.setTextFormat(Qt::PlainText);
+        t.prepare(QTransform(), font);
+        return t;
+    };
+    labelText_ = prepared(QString::fromStdString(look_.label), labelFont_);
+    const int room = std::max(0, width() - panel::LabelWidth - panel::Gap);
+    QString text = QString::fromStdString(look_.text);
+    const QFontMetrics metrics(textFont_);
+    if (metrics.horizontalAdvance(text) > room) {
+        // The last digits of a number matter most, so a text too wide loses its start.
+        text = metrics.elidedText(text, Qt::ElideLeft, room);
+    }
+    valueText_ = prepared(text, textFont_);
+    preparedWidth_ = width();
+    textDirty_ = false;
+}
+
 void PanelRowView::paintEvent(QPaintEvent*) {
+    if (textDirty_ || preparedWidth_ != width()) {
+        prepareText();
+    }
     QPainter painter(this);
     painter.fillRect(rect(), QColor::fromRgba(panel::Background));
 
-    painter.setFont(rowFont(look_.labelFont));
+    const auto middle = [this](const QStaticText& t) { return (height() - t.size().height()) / 2; };
+    painter.setFont(labelFont_);
     painter.setPen(QColor::fromRgba(look_.labelColor));
-    painter.drawText(QRect(0, 0, panel::LabelWidth, height()), Qt::AlignLeft | Qt::AlignVCenter,
-                     QString::fromStdString(look_.label));
+    painter.drawStaticText(QPointF(0, middle(labelText_)), labelText_);
 
-    const int textLeft = panel::LabelWidth + panel::Gap;
-    const QRect textRect(textLeft, 0, std::max(0, width() - textLeft), height());
-    painter.setFont(rowFont(look_.textFont));
+    painter.setFont(textFont_);
     painter.setPen(QColor::fromRgba(look_.textColor));
-    // The last digits of a number matter most, so a text too wide loses its start.
-    const QString text = painter.fontMetrics().elidedText(QString::fromStdString(look_.text),
-                                                          Qt::ElideLeft, textRect.width());
-    painter.drawText(textRect, Qt::AlignRight | Qt::AlignVCenter, text);
+    painter.drawStaticText(QPointF(width() - valueText_.size().width(), middle(valueText_)),
+                           valueText_);
 }
 
 void PanelRowView::mouseDoubleClickEvent(QMouseEvent* event) {

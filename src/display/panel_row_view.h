@@ -2,10 +2,10 @@
 
 #include "display/stack_rows.h"
 
+#include <QFont>
+#include <QStaticText>
 #include <QString>
 #include <QWidget>
-
-class QFont;
 
 namespace orvane::detail {
 
@@ -41,9 +41,18 @@ protected:
     void mouseDoubleClickEvent(QMouseEvent* event) override;
 
 private:
+    void prepareText();
+
     RowLook look_;
     PanelRow row_;
     bool copied_ = false;
+    // Fonts and laid-out texts, rebuilt only when the look or the width changes.
+    QFont labelFont_;
+    QFont textFont_;
+    QStaticText labelText_;
+    QStaticText valueText_;
+    int preparedWidth_ = -1;
+    bool textDirty_ = true;
 };
 
 } // namespace orvane::detail

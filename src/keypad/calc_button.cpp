@@ -73,6 +73,39 @@ QPixmap shadowPixmap(QSizeF face, std::uint32_t color, qreal dpr) {
     return pixmap;
 }
 
+// Shadow and face of a key in a settled theme, drawn once per size, colour and pixel ratio.
+// The face sits at (ShadowSpread, ShadowSpread) in it.
+QPixmap keyPixmap(QSizeF face, std::uint32_t faceColor, qreal dpr) {
+    const QString key = QStringLiteral("orvane-key-face-%1x%2-%3-%4")
+                            .arg(face.width())
+                            .arg(face.height())
+                            .arg(faceColor, 8, 16, QLatin1Char('0'))
+                            .arg(dpr);
+    QPixmap pixmap;
+    if (QPixmapCache::find(key, &pixmap)) {
+        return pixmap;
+    }
+    const QSizeF logical(face.width() + 2 * ShadowSpread,
+                         face.height() + 2 * ShadowSpread + ShadowOffsetY);
+    QImage image(std::max(1, static_cast<int>(std::ceil(logical.width() * dpr))),
+                 std::max(1, static_cast<int>(std::ceil(logical.height() * dpr))),
+                 QImage::Format_ARGB32_Premultiplied);
+    image.setDevicePixelRatio(dpr);
+    image.fill(Qt::transparent);
+    {
+        QPainter painter(&image);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.drawPixmap(QPointF(0, ShadowOffsetY), shadowPixmap(face, detail::ShadowColor, dpr));
+        QPainterPath facePath;
+        facePath.addRoundedRect(QRectF(QPointF(ShadowSpread, ShadowSpread), face),
+                                detail::FaceRadius, detail::FaceRadius);
+        painter.fillPath(facePath, argb(faceColor));
+    }
+    pixmap = QPixmap::fromImage(std::move(image));
+    QPixmapCache::insert(key, pixmap);
+    return pixmap;
+}
+
 } // namespace
 
 CalcButton::CalcButton(QWidget* parent)
@@ -115,6 +148,7 @@ void CalcButton::setDefinition(const detail::BtnDef& def) {
     const bool labelChanged = def.label != def_.label;
     def_ = def;
     if (labelChanged) {
+        labelDirty_ = true;
         setText(QString::fromUtf8(def_.label.data(), static_cast<qsizetype>(def_.label.size())));
         // Screen readers would spell "÷" or "⌫" oddly; they get the key's name in words.
         const std::string_view name = detail::keyName(def_.label);
@@ -202,20 +236,37 @@ QRectF CalcButton::faceRect() const {
     return QRectF(rect()).adjusted(m, m, -m, -m);
 }
 
+void CalcButton::prepareLabel() {
+    labelFont_ = font();
+    labelFont_.setPixelSize(static_cast<int>(std::lround(detail::fontSize(def_.label))));
+    labelFont_.setWeight(static_cast<QFont::Weight>(detail::LabelWeight));
+    labelFont_.setLetterSpacing(QFont::AbsoluteSpacing, detail::letterSpacing(def_.label));
+    labelText_.setText(text());
+    labelText_.setTextFormat(Qt::PlainText);
+    labelText_.prepare(QTransform(), labelFont_);
+    labelDirty_ = false;
+}
+
 void CalcButton::paintEvent(QPaintEvent*) {
     const QRectF face = faceRect();
     if (face.width() <= 0 || face.height() <= 0) {
         return;
     }
     QPainter painter(this);
-    painter.setRenderHint(QPainter::Antialiasing);
-
-    painter.drawPixmap(face.topLeft() + QPointF(-ShadowSpread, -ShadowSpread + ShadowOffsetY),
-                       shadowPixmap(face.size(), detail::ShadowColor, devicePixelRatioF()));
-
+    const std::uint32_t faceColor = shownBgColor();
     QPainterPath facePath;
     facePath.addRoundedRect(face, detail::FaceRadius, detail::FaceRadius);
-    painter.fillPath(facePath, argb(shownBgColor()));
+    if (lightness_ == 0.0 || lightness_ == 1.0) {
+        painter.drawPixmap(face.topLeft() - QPointF(ShadowSpread, ShadowSpread),
+                           keyPixmap(face.size(), faceColor, devicePixelRatioF()));
+        painter.setRenderHint(QPainter::Antialiasing);
+    } else {
+        // Mid theme change: every frame has new colours, so caching them would only cost.
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.drawPixmap(face.topLeft() + QPointF(-ShadowSpread, -ShadowSpread + ShadowOffsetY),
+                           shadowPixmap(face.size(), detail::ShadowColor, devicePixelRatioF()));
+        painter.fillPath(facePath, argb(faceColor));
+    }
 
     // A key that refuses taps is disabled as a widget, so it never shows touch feedback.
     if (isEnabled()) {
@@ -239,13 +290,15 @@ void CalcButton::paintEvent(QPaintEvent*) {
         }
     }
 
-    QFont labelFont = font();
-    labelFont.setPixelSize(static_cast<int>(std::lround(detail::fontSize(def_.label))));
-    labelFont.setWeight(static_cast<QFont::Weight>(detail::LabelWeight));
-    labelFont.setLetterSpacing(QFont::AbsoluteSpacing, detail::letterSpacing(def_.label));
-    painter.setFont(labelFont);
+    if (labelDirty_) {
+        prepareLabel();
+    }
+    painter.setFont(labelFont_);
     painter.setPen(argb(shownFgColor()));
-    painter.drawText(face, Qt::AlignCenter, text());
+    const QSizeF size = labelText_.size();
+    painter.drawStaticText(QPointF(face.center().x() - size.width() / 2,
+                                   face.center().y() - size.height() / 2),
+                           labelText_);
 }
 
 void CalcButton::mousePressEvent(QMouseEvent* event) {
@@ -286,6 +339,9 @@ void CalcButton::mouseReleaseEvent(QMouseEvent* event) {
 }
 
 void CalcButton::changeEvent(QEvent* event) {
+    if (event->type() == QEvent::FontChange) {
+        labelDirty_ = true;
+    }
     if (event->type() == QEvent::EnabledChange && !isEnabled()) {
         longPressTimer_->stop();
         longPressed_ = false;

@@ -3,7 +3,9 @@
 #include "keypad/key_rules.h"
 
 #include <QAbstractButton>
+#include <QFont>
 #include <QPointF>
+#include <QStaticText>
 
 #include <functional>
 
@@ -77,9 +79,14 @@ private:
     void applyAcceptance();
     void applyDescription();
     QRectF faceRect() const;
+    void prepareLabel();
 
     detail::BtnDef def_;
     detail::KeyFlags flags_;
+    // The label laid out once per definition or font, not on every paint.
+    QFont labelFont_;
+    QStaticText labelText_;
+    bool labelDirty_ = true;
     double lightness_ = 0.0;
     Haptics* haptics_ = nullptr;
     bool hapticEnabled_ = false;

@@ -46,16 +46,16 @@ QAccessibleInterface* panelRowAccessibleFactory(const QString& className, QObjec
 } // namespace
 
 QFont rowFont(RowFont font) {
-    const FontSpec spec = fontSpec(font);
+    const FontSpec wanted = fontSpec(font);
     QFont result;
-    if (spec.monospace) {
+    if (wanted.monospace) {
         result.setFamily(QStringLiteral("monospace"));
         result.setStyleHint(QFont::Monospace);
     }
-    result.setPixelSize(spec.pixelSize);
-    result.setWeight(static_cast<QFont::Weight>(spec.weight));
-    result.setItalic(spec.italic);
-    result.setLetterSpacing(QFont::AbsoluteSpacing, spec.letterSpacing);
+    result.setPixelSize(wanted.pixelSize);
+    result.setWeight(static_cast<QFont::Weight>(wanted.weight));
+    result.setItalic(wanted.italic);
+    result.setLetterSpacing(QFont::AbsoluteSpacing, wanted.letterSpacing);
     return result;
 }
 

@@ -36,6 +36,16 @@ QColor argb(std::uint32_t color) {
     return QColor::fromRgba(static_cast<QRgb>(color));
 }
 
+// A clear image of `logical` size at the given pixel ratio, to draw a cached piece into.
+QImage transparentImage(QSizeF logical, qreal dpr) {
+    QImage image(std::max(1, static_cast<int>(std::ceil(logical.width() * dpr))),
+                 std::max(1, static_cast<int>(std::ceil(logical.height() * dpr))),
+                 QImage::Format_ARGB32_Premultiplied);
+    image.setDevicePixelRatio(dpr);
+    image.fill(Qt::transparent);
+    return image;
+}
+
 // The face's shadow, drawn once per face size, colour and pixel ratio and then reused:
 // nested rounded rectangles whose alphas add up to a falloff away from the face.
 QPixmap shadowPixmap(QSizeF face, std::uint32_t color, qreal dpr) {
@@ -49,11 +59,7 @@ QPixmap shadowPixmap(QSizeF face, std::uint32_t color, qreal dpr) {
         return pixmap;
     }
     const QSizeF logical(face.width() + 2 * ShadowSpread, face.height() + 2 * ShadowSpread);
-    QImage image(std::max(1, static_cast<int>(std::ceil(logical.width() * dpr))),
-                 std::max(1, static_cast<int>(std::ceil(logical.height() * dpr))),
-                 QImage::Format_ARGB32_Premultiplied);
-    image.setDevicePixelRatio(dpr);
-    image.fill(Qt::transparent);
+    QImage image = transparentImage(logical, dpr);
     {
         QPainter painter(&image);
         painter.setRenderHint(QPainter::Antialiasing);
@@ -87,11 +93,7 @@ QPixmap keyPixmap(QSizeF face, std::uint32_t faceColor, qreal dpr) {
     }
     const QSizeF logical(face.width() + 2 * ShadowSpread,
                          face.height() + 2 * ShadowSpread + ShadowOffsetY);
-    QImage image(std::max(1, static_cast<int>(std::ceil(logical.width() * dpr))),
-                 std::max(1, static_cast<int>(std::ceil(logical.height() * dpr))),
-                 QImage::Format_ARGB32_Premultiplied);
-    image.setDevicePixelRatio(dpr);
-    image.fill(Qt::transparent);
+    QImage image = transparentImage(logical, dpr);
     {
         QPainter painter(&image);
         painter.setRenderHint(QPainter::Antialiasing);

@@ -21,15 +21,15 @@
 
 namespace {
 
-bool startWrite(orvane::PreferencesStore& store, const QString& spec) {
-    const qsizetype colon = spec.indexOf(u':');
-    const qsizetype equals = spec.indexOf(u'=');
+bool startWrite(orvane::PreferencesStore& store, const QString& write) {
+    const qsizetype colon = write.indexOf(u':');
+    const qsizetype equals = write.indexOf(u'=');
     if (colon < 0 || equals < colon) {
         return false;
     }
-    const QString type = spec.left(colon);
-    const QString key = spec.mid(colon + 1, equals - colon - 1);
-    const QString value = spec.mid(equals + 1);
+    const QString type = write.left(colon);
+    const QString key = write.mid(colon + 1, equals - colon - 1);
+    const QString value = write.mid(equals + 1);
     if (type == u"str") {
         store.writeString(key, value);
     } else if (type == u"int") {
@@ -75,8 +75,8 @@ int main(int argc, char** argv) {
 
     int status = 0;
     orvane::PreferencesStore::obtainShared(&app, [&](orvane::PreferencesStore& store) {
-        for (const QString& spec : writes) {
-            if (!startWrite(store, spec)) {
+        for (const QString& write : writes) {
+            if (!startWrite(store, write)) {
                 status = 2;
             }
         }

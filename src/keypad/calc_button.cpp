@@ -17,6 +17,7 @@
 #include <QVariantAnimation>
 
 #include <algorithm>
+#include <functional>
 #include <cmath>
 #include <utility>
 
@@ -36,76 +37,67 @@ QColor argb(std::uint32_t color) {
     return QColor::fromRgba(static_cast<QRgb>(color));
 }
 
-// A clear image of `logical` size at the given pixel ratio, to draw a cached piece into.
-QImage transparentImage(QSizeF logical, qreal dpr) {
+// A piece of a key drawn once per cache key and then reused from QPixmapCache: `paint` draws
+// it into a clear image of `logical` size at the given pixel ratio.
+QPixmap cachedPixmap(const QString& key, QSizeF logical, qreal dpr,
+                     const std::function<void(QPainter&)>& paint) {
+    QPixmap pixmap;
+    if (QPixmapCache::find(key, &pixmap)) {
+        return pixmap;
+    }
     QImage image(std::max(1, static_cast<int>(std::ceil(logical.width() * dpr))),
                  std::max(1, static_cast<int>(std::ceil(logical.height() * dpr))),
                  QImage::Format_ARGB32_Premultiplied);
     image.setDevicePixelRatio(dpr);
     image.fill(Qt::transparent);
-    return image;
-}
-
-// The face's shadow, drawn once per face size, colour and pixel ratio and then reused:
-// nested rounded rectangles whose alphas add up to a falloff away from the face.
-QPixmap shadowPixmap(QSizeF face, std::uint32_t color, qreal dpr) {
-    const QString key = QStringLiteral("orvane-key-shadow-%1x%2-%3-%4")
-                            .arg(face.width())
-                            .arg(face.height())
-                            .arg(color, 8, 16, QLatin1Char('0'))
-                            .arg(dpr);
-    QPixmap pixmap;
-    if (QPixmapCache::find(key, &pixmap)) {
-        return pixmap;
-    }
-    const QSizeF logical(face.width() + 2 * ShadowSpread, face.height() + 2 * ShadowSpread);
-    QImage image = transparentImage(logical, dpr);
     {
         QPainter painter(&image);
         painter.setRenderHint(QPainter::Antialiasing);
-        painter.setPen(Qt::NoPen);
+        paint(painter);
+    }
+    pixmap = QPixmap::fromImage(std::move(image));
+    QPixmapCache::insert(key, pixmap);
+    return pixmap;
+}
+
+QString pieceKey(const char* piece, QSizeF face, std::uint32_t color, qreal dpr) {
+    return QStringLiteral("orvane-key-%1-%2x%3-%4-%5")
+        .arg(QLatin1StringView(piece))
+        .arg(face.width())
+        .arg(face.height())
+        .arg(color, 8, 16, QLatin1Char('0'))
+        .arg(dpr);
+}
+
+// The face's shadow: nested rounded rectangles whose alphas add up to a falloff away from
+// the face.
+QPixmap shadowPixmap(QSizeF face, std::uint32_t color, qreal dpr) {
+    const QSizeF logical(face.width() + 2 * ShadowSpread, face.height() + 2 * ShadowSpread);
+    return cachedPixmap(pieceKey("shadow", face, color, dpr), logical, dpr, [&](QPainter& p) {
+        p.setPen(Qt::NoPen);
         QColor layer = argb(color);
         layer.setAlphaF(layer.alphaF() * ShadowStrength / ShadowLayers);
-        painter.setBrush(layer);
+        p.setBrush(layer);
         const QRectF base(QPointF(ShadowSpread, ShadowSpread), face);
         for (int i = ShadowLayers; i >= 1; --i) {
             const qreal grow = ShadowSpread * i / ShadowLayers;
-            painter.drawRoundedRect(base.adjusted(-grow, -grow, grow, grow),
-                                    detail::FaceRadius + grow, detail::FaceRadius + grow);
+            p.drawRoundedRect(base.adjusted(-grow, -grow, grow, grow), detail::FaceRadius + grow,
+                              detail::FaceRadius + grow);
         }
-    }
-    pixmap = QPixmap::fromImage(std::move(image));
-    QPixmapCache::insert(key, pixmap);
-    return pixmap;
+    });
 }
 
-// Shadow and face of a key in a settled theme, drawn once per size, colour and pixel ratio.
-// The face sits at (ShadowSpread, ShadowSpread) in it.
+// Shadow and face of a key in a settled theme; the face sits at (ShadowSpread, ShadowSpread).
 QPixmap keyPixmap(QSizeF face, std::uint32_t faceColor, qreal dpr) {
-    const QString key = QStringLiteral("orvane-key-face-%1x%2-%3-%4")
-                            .arg(face.width())
-                            .arg(face.height())
-                            .arg(faceColor, 8, 16, QLatin1Char('0'))
-                            .arg(dpr);
-    QPixmap pixmap;
-    if (QPixmapCache::find(key, &pixmap)) {
-        return pixmap;
-    }
     const QSizeF logical(face.width() + 2 * ShadowSpread,
                          face.height() + 2 * ShadowSpread + ShadowOffsetY);
-    QImage image = transparentImage(logical, dpr);
-    {
-        QPainter painter(&image);
-        painter.setRenderHint(QPainter::Antialiasing);
-        painter.drawPixmap(QPointF(0, ShadowOffsetY), shadowPixmap(face, detail::ShadowColor, dpr));
+    return cachedPixmap(pieceKey("face", face, faceColor, dpr), logical, dpr, [&](QPainter& p) {
+        p.drawPixmap(QPointF(0, ShadowOffsetY), shadowPixmap(face, detail::ShadowColor, dpr));
         QPainterPath facePath;
         facePath.addRoundedRect(QRectF(QPointF(ShadowSpread, ShadowSpread), face),
                                 detail::FaceRadius, detail::FaceRadius);
-        painter.fillPath(facePath, argb(faceColor));
-    }
-    pixmap = QPixmap::fromImage(std::move(image));
-    QPixmapCache::insert(key, pixmap);
-    return pixmap;
+        p.fillPath(facePath, argb(faceColor));
+    });
 }
 
 } // namespace

@@ -23,12 +23,12 @@ constexpr std::array<BtnDef, 6> CommandRow = {{{k::Undo, S::undo},
                                                {k::Drop, S::action},
                                                {k::Swap, S::action},
                                                {k::Roll, S::action}}};
-constexpr std::array<BtnDef, 6> CommandRowStoreArmed = {{{k::Undo, S::undo},
-                                                         {k::Store, S::enter},
-                                                         {k::Clear, S::action},
-                                                         {k::Drop, S::action},
-                                                         {k::Swap, S::action},
-                                                         {k::Roll, S::action}}};
+// STO takes the enter style while it is armed; the row is otherwise the same.
+constexpr std::array<BtnDef, 6> CommandRowStoreArmed = [] {
+    auto row = CommandRow;
+    row[1].style = S::enter;
+    return row;
+}();
 constexpr std::array<BtnDef, 4> EntryRow = {{{k::Enter, S::enter},
                                              {k::ChangeSign, S::special},
                                              {k::Exp, S::special},

@@ -1,4 +1,5 @@
 #include "app/calculator_screen.h"
+#include "app_test_support.h"
 #include "app/preferences_store.h"
 #include "app/screen_settings.h"
 #include "app/settings_sheet.h"
@@ -7,7 +8,6 @@
 #include "keypad/button_grid.h"
 #include "keypad/calc_button.h"
 
-#include <QFile>
 #include <QKeyEvent>
 #include <QStyleHints>
 #include <QPointer>
@@ -119,21 +119,8 @@ void TestCalculatorScreen::store(const char* key, bool v) {
 }
 
 std::unique_ptr<PreferencesStore> TestCalculatorScreen::reopenStore() {
-    // Wait for the shared store's writes, then read the file afresh.
-    bool flushed = false;
-    PreferencesStore::obtainShared(this, [&](PreferencesStore& s) {
-        s.flush();
-        flushed = true;
-    });
-    if (!QTest::qWaitFor([&] { return flushed; })) {
-        return nullptr;
-    }
-    // A copy, so that what is read comes from the disk and not from a cache of the same path.
-    const QString copy = dir_->filePath(QStringLiteral("copy-%1.conf").arg(++copies_));
-    if (!QFile::copy(prefsPath_, copy)) {
-        return nullptr;
-    }
-    return PreferencesStore::openFile(copy);
+    return test::storedOnDisk(this, prefsPath_,
+                              dir_->filePath(QStringLiteral("copy-%1.conf").arg(++copies_)));
 }
 
 void TestCalculatorScreen::startsWithDefaultsOnEmptyStore() {

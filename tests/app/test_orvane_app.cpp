@@ -1,10 +1,10 @@
 #include "app/calculator_screen.h"
+#include "app_test_support.h"
 #include "app/orvane_app.h"
 #include "app/preferences_store.h"
 #include "app/screen_settings.h"
 
 #include <QApplication>
-#include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -59,22 +59,12 @@ void TestOrvaneApp::storeTheme(const QString& text) {
 }
 
 void TestOrvaneApp::waitForLoad() {
-    bool loaded = false;
-    PreferencesStore::obtainShared(this, [&](PreferencesStore& s) {
-        s.flush();
-        loaded = true;
-    });
-    QTRY_VERIFY(loaded);
+    QVERIFY(test::waitForSharedStore(this));
 }
 
 std::optional<QString> TestOrvaneApp::storedTheme() {
-    waitForLoad();
-    // Read a copy, so the answer comes from the disk and not from a cache of the same path.
-    const QString copy = dir_->filePath(QStringLiteral("copy-%1.conf").arg(++copies_));
-    if (!QFile::copy(prefsPath_, copy)) {
-        return std::nullopt;
-    }
-    auto s = PreferencesStore::openFile(copy);
+    auto s = test::storedOnDisk(this, prefsPath_,
+                                dir_->filePath(QStringLiteral("copy-%1.conf").arg(++copies_)));
     return s ? s->readString(prefkeys::ThemeMode) : std::nullopt;
 }
 

@@ -1,0 +1,38 @@
+#pragma once
+
+#include "app/preferences_store.h"
+
+#include <QFile>
+#include <QObject>
+#include <QString>
+#include <QTest>
+
+#include <memory>
+
+namespace orvane::test {
+
+// Waits until the shared store has loaded and every write made so far is on disk.
+inline bool waitForSharedStore(QObject* context) {
+    bool flushed = false;
+    PreferencesStore::obtainShared(context, [&](PreferencesStore& s) {
+        s.flush();
+        flushed = true;
+    });
+    return QTest::qWaitFor([&] { return flushed; });
+}
+
+// What the shared store's file holds on disk, read from a copy at `copyPath`: Qt caches what
+// it read of a path, so opening the same path again would not show the disk.
+inline std::unique_ptr<PreferencesStore> storedOnDisk(QObject* context, const QString& path,
+                                                      const QString& copyPath) {
+    if (!waitForSharedStore(context)) {
+        return nullptr;
+    }
+    QFile::remove(copyPath);
+    if (!QFile::copy(path, copyPath)) {
+        return nullptr;
+    }
+    return PreferencesStore::openFile(copyPath);
+}
+
+} // namespace orvane::test

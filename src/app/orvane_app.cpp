@@ -64,7 +64,7 @@ OrvaneApp::OrvaneApp(QWidget* parent)
 }
 
 OrvaneApp::~OrvaneApp() {
-    // The screen goes first: its keyboard handler must not outlive the haptics it uses.
+    // The keypad holds the haptics; child widgets would only go in ~QWidget, after haptics_.
     delete screen_;
 }
 
@@ -81,15 +81,12 @@ void OrvaneApp::onThemeModeChanged(ThemeSetting mode) {
 void OrvaneApp::applyTheme() {
     bool dark = themeMode_ != ThemeSetting::light;
     if (themeMode_ == ThemeSetting::system) {
-        if (!followingSystem_) {
-            followingSystem_ = true;
-            appearance_->start();
-        }
+        appearance_->start(); // only the first call does anything
         dark = appearance_->prefersDark().value_or(darkActive());
     }
     const double target = dark ? 0.0 : 1.0;
-    if (target == targetLightness_ && themeAnimation_->state() != QAbstractAnimation::Running) {
-        return;
+    if (target == targetLightness_) {
+        return; // already there, or on the way
     }
     targetLightness_ = target;
     themeAnimation_->stop();

@@ -46,7 +46,6 @@ private:
     QPalette darkPalette_;
     QPalette lightPalette_;
     SystemAppearance* appearance_ = nullptr;
-    bool followingSystem_ = false;
     bool themeChosen_ = false; // a choice made before the stored theme arrived wins
     QVariantAnimation* themeAnimation_ = nullptr;
     std::unique_ptr<Haptics> haptics_;

@@ -2,15 +2,24 @@
 
 #include <QAccessible>
 #include <QAccessibleWidget>
+#include <QCoreApplication>
 #include <QColor>
 #include <QFont>
+#include <QFontInfo>
 #include <QFontMetrics>
+#include <QGlyphRun>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QRawFont>
+#include <QStaticText>
 #include <QTransform>
 
 #include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <string>
 #include <utility>
+#include <vector>
 
 namespace orvane::detail {
 namespace {
@@ -43,7 +52,187 @@ QAccessibleInterface* panelRowAccessibleFactory(const QString& className, QObjec
     return nullptr;
 }
 
+// One column of a row as painted.
+struct PieceKey {
+    bool value = false; // the value column (right-aligned, cut at its start), else the label
+    std::string text;
+    QFont font;
+    std::uint32_t color = 0;
+    int width = 0;
+    int height = 0;
+    qreal ratio = 1;
+
+    bool operator==(const PieceKey&) const = default;
+};
+
+// A font for drawing glyph by glyph: numbers in a fixed-pitch font need no shaping, only a
+// glyph and an advance per character, which is far cheaper than a text layout.
+struct GlyphFont {
+    QFont font;
+    QRawFont raw;
+    bool usable = false;
+};
+
+GlyphFont glyphFont(const QFont& font);
+
+// Draws `text` right-aligned in `width`, vertically centred in `height`, exactly where a text
+// layout would put it, and returns true; returns false, drawing nothing, when the text needs a
+// layout after all (a character the font lacks, or too wide and to be cut).
+bool drawGlyphs(QPainter& painter, const QFont& font, const QString& text, int width,
+                int height) {
+    const GlyphFont f = glyphFont(font);
+    if (!f.usable) {
+        return false;
+    }
+    const QList<quint32> glyphs = f.raw.glyphIndexesForString(text);
+    if (glyphs.size() != text.size() || glyphs.contains(0u)) {
+        return false;
+    }
+    const QList<QPointF> advances = f.raw.advancesForGlyphIndexes(glyphs);
+    QList<QPointF> positions;
+    positions.reserve(advances.size());
+    qreal x = 0;
+    for (const QPointF& advance : advances) {
+        positions.append(QPointF(x, 0));
+        x += advance.x();
+    }
+    if (x > width) {
+        return false;
+    }
+    QGlyphRun run;
+    run.setRawFont(f.raw);
+    run.setGlyphIndexes(glyphs);
+    run.setPositions(positions);
+    // A layout line is the ascent plus the descent, rounded up, with the baseline one ascent
+    // below its top.
+    const qreal line = std::ceil(f.raw.ascent() + f.raw.descent());
+    painter.drawGlyphRun(QPointF(width - x, (height - line) / 2 + f.raw.ascent()), run);
+    return true;
+}
+
+QImage drawPiece(const PieceKey& key) {
+    QImage image(std::max(1, static_cast<int>(std::ceil(key.width * key.ratio))),
+                 std::max(1, static_cast<int>(std::ceil(key.height * key.ratio))),
+                 QImage::Format_RGB32);
+    image.setDevicePixelRatio(key.ratio);
+    image.fill(QColor::fromRgba(panel::Background));
+    if (key.text.empty()) {
+        return image;
+    }
+    QPainter painter(&image);
+    painter.setFont(key.font);
+    painter.setPen(QColor::fromRgba(key.color));
+    const QString text = QString::fromStdString(key.text);
+    if (key.value && drawGlyphs(painter, key.font, text, key.width, key.height)) {
+        return image;
+    }
+    QStaticText laidOut(text);
+    laidOut.setTextFormat(Qt::PlainText);
+    laidOut.prepare(QTransform(), key.font);
+    if (key.value && laidOut.size().width() > key.width) {
+        // The last digits of a number matter most, so a text too wide loses its start.
+        laidOut.setText(QFontMetrics(key.font).elidedText(text, Qt::ElideLeft, key.width));
+        laidOut.prepare(QTransform(), key.font);
+    }
+    const QSizeF size = laidOut.size();
+    painter.drawStaticText(QPointF(key.value ? key.width - size.width() : 0,
+                                   (key.height - size.height()) / 2),
+                           laidOut);
+    return image;
+}
+
+class PieceCache {
+public:
+    QImage piece(const PieceKey& key) {
+        ++clock_;
+        for (Entry& e : entries_) {
+            if (e.key == key) {
+                e.used = clock_;
+                return e.image;
+            }
+        }
+        QImage image = drawPiece(key);
+        bytes_ += static_cast<std::size_t>(image.sizeInBytes());
+        entries_.push_back(Entry{key, image, clock_});
+        // The piece just drawn stays even on its own over budget: a row is showing it.
+        while (bytes_ > RowPieceBudget && entries_.size() > 1) {
+            auto oldest = std::min_element(
+                entries_.begin(), entries_.end() - 1,
+                [](const Entry& a, const Entry& b) { return a.used < b.used; });
+            bytes_ -= static_cast<std::size_t>(oldest->image.sizeInBytes());
+            entries_.erase(oldest);
+        }
+        return image;
+    }
+
+    std::size_t bytes() const noexcept { return bytes_; }
+
+    void clear() {
+        entries_.clear();
+        bytes_ = 0;
+    }
+
+private:
+    struct Entry {
+        PieceKey key;
+        QImage image;
+        std::uint64_t used = 0;
+    };
+    std::vector<Entry> entries_;
+    std::size_t bytes_ = 0;
+    std::uint64_t clock_ = 0;
+};
+
+// Held until the application goes: fonts and images must not outlive the font database.
+struct Caches {
+    PieceCache pieces;
+    std::vector<GlyphFont> fonts;
+};
+
+Caches*& cachesSlot() {
+    static Caches* caches = nullptr;
+    return caches;
+}
+
+Caches& caches() {
+    Caches*& caches = cachesSlot();
+    if (caches == nullptr) {
+        caches = new Caches;
+        qAddPostRoutine([] {
+            delete cachesSlot();
+            cachesSlot() = nullptr;
+        });
+    }
+    return *caches;
+}
+
+PieceCache& pieceCache() {
+    return caches().pieces;
+}
+
+GlyphFont glyphFont(const QFont& font) {
+    std::vector<GlyphFont>& fonts = caches().fonts;
+    for (const GlyphFont& f : fonts) {
+        if (f.font == font) {
+            return f;
+        }
+    }
+    GlyphFont f{font, QRawFont::fromFont(font), false};
+    f.usable = f.raw.isValid() && QFontInfo(font).fixedPitch() && font.letterSpacing() == 0 &&
+               font.wordSpacing() == 0;
+    fonts.push_back(f);
+    return f;
+}
+
 } // namespace
+
+std::size_t rowPieceBytes() {
+    return pieceCache().bytes();
+}
+
+void clearRowPieces() {
+    pieceCache().clear();
+}
 
 QFont rowFont(RowFont font) {
     const FontSpec wanted = fontSpec(font);
@@ -83,7 +272,7 @@ void PanelRowView::setRow(const PanelRow& row, bool copied) {
         labelFont_ = rowFont(look_.labelFont);
         textFont_ = rowFont(look_.textFont);
     }
-    textDirty_ = true;
+    piecesDirty_ = true;
     // The words follow from the same row and flag as the look, so they change only with it.
     row_ = row;
     copied_ = copied;
@@ -98,42 +287,35 @@ QString PanelRowView::accessibleText() const {
     return QString::fromStdString(orvane::accessibleText(row_, copied_));
 }
 
-void PanelRowView::prepareText() {
-    const auto prepared = [](const QString& text, const QFont& font) {
-        QStaticText t(text);
-        t.setTextFormat(Qt::PlainText);
-        t.prepare(QTransform(), font);
-        return t;
-    };
-    labelText_ = prepared(QString::fromStdString(look_.label), labelFont_);
-    const int room = std::max(0, width() - panel::LabelWidth - panel::Gap);
-    QString text = QString::fromStdString(look_.text);
-    const QFontMetrics metrics(textFont_);
-    if (metrics.horizontalAdvance(text) > room) {
-        // The last digits of a number matter most, so a text too wide loses its start.
-        text = metrics.elidedText(text, Qt::ElideLeft, room);
-    }
-    valueText_ = prepared(text, textFont_);
+void PanelRowView::preparePieces() {
+    const int labelColumn = std::min(width(), panel::LabelWidth + panel::Gap);
+    const int room = width() - labelColumn;
+    const qreal ratio = devicePixelRatioF();
+    PieceCache& cache = pieceCache();
+    labelPiece_ = cache.piece(PieceKey{false, look_.label, labelFont_, look_.labelColor,
+                                       labelColumn, height(), ratio});
+    valuePiece_ = room > 0 ? cache.piece(PieceKey{true, look_.text, textFont_, look_.textColor,
+                                                  room, height(), ratio})
+                           : QImage();
     preparedWidth_ = width();
-    textDirty_ = false;
+    preparedRatio_ = ratio;
+    piecesDirty_ = false;
 }
 
 void PanelRowView::paintEvent(QPaintEvent*) {
-    if (textDirty_ || preparedWidth_ != width()) {
-        prepareText();
+    if (width() <= 0) {
+        return;
     }
+    if (piecesDirty_ || preparedWidth_ != width() || preparedRatio_ != devicePixelRatioF()) {
+        preparePieces();
+    }
+    // Both pieces are opaque and cover the row, so painting is two plain copies.
     QPainter painter(this);
-    painter.fillRect(rect(), QColor::fromRgba(panel::Background));
-
-    const auto middle = [this](const QStaticText& t) { return (height() - t.size().height()) / 2; };
-    painter.setFont(labelFont_);
-    painter.setPen(QColor::fromRgba(look_.labelColor));
-    painter.drawStaticText(QPointF(0, middle(labelText_)), labelText_);
-
-    painter.setFont(textFont_);
-    painter.setPen(QColor::fromRgba(look_.textColor));
-    painter.drawStaticText(QPointF(width() - valueText_.size().width(), middle(valueText_)),
-                           valueText_);
+    painter.drawImage(QPointF(0, 0), labelPiece_);
+    if (!valuePiece_.isNull()) {
+        painter.drawImage(QPointF(std::min(width(), panel::LabelWidth + panel::Gap), 0),
+                          valuePiece_);
+    }
 }
 
 void PanelRowView::mouseDoubleClickEvent(QMouseEvent* event) {

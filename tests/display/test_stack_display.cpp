@@ -10,6 +10,8 @@
 #include <QGuiApplication>
 #include <QImage>
 #include <QList>
+#include <QPainter>
+#include <QStaticText>
 #include <QTest>
 
 #include <array>
@@ -110,6 +112,10 @@ bool anyPixel(const QImage& image, const QRect& area, const std::function<bool(Q
 
 } // namespace
 
+using detail::clearRowPieces;
+using detail::rowPieceBytes;
+using detail::RowPieceBudget;
+
 class TestStackDisplay : public QObject {
     Q_OBJECT
 
@@ -139,6 +145,11 @@ private slots:
     void layout();
     void pixels();
     void wideValueStaysInItsColumn();
+    void reusedPiecesMatchFreshOnes_data();
+    void reusedPiecesMatchFreshOnes();
+    void numbersDrawnAsTextLayoutDrawsThem_data();
+    void numbersDrawnAsTextLayoutDrawsThem();
+    void piecesStayWithinTheirBudget();
 
 private:
     void setStack(const QList<double>& levels, bool entering = false, const QString& buffer = {},
@@ -576,6 +587,124 @@ void TestStackDisplay::wideValueStaysInItsColumn() {
     // and the end of the value is still drawn at the right edge.
     QVERIFY(!anyPixel(image, QRect(16, 96, 28, 48), brighterThanGreyLabel));
     QVERIFY(anyPixel(image, QRect(170, 96, 14, 48), brighterThanGreyLabel));
+}
+
+// One step of what a panel is shown: the stack levels, and whether a number is being typed.
+struct Shown {
+    QList<double> levels;
+    bool entering = false;
+    QString buffer;
+    int width = 360;
+    qint64 decimalPlaces = -1;
+};
+using ShownSteps = QList<Shown>;
+Q_DECLARE_METATYPE(ShownSteps)
+
+namespace {
+
+Shown levels(QList<double> values) {
+    Shown s;
+    s.levels = std::move(values);
+    return s;
+}
+
+Shown typing(QList<double> values, QString buffer) {
+    Shown s = levels(std::move(values));
+    s.entering = true;
+    s.buffer = std::move(buffer);
+    return s;
+}
+
+Shown wide(QList<double> values, int width) {
+    Shown s = levels(std::move(values));
+    s.width = width;
+    s.decimalPlaces = 20;
+    return s;
+}
+
+} // namespace
+
+void TestStackDisplay::reusedPiecesMatchFreshOnes_data() {
+    QTest::addColumn<ShownSteps>("steps");
+    // Values move up a place on ENTER and back on DROP, and change colour as they reach or
+    // leave level 1; typed text becomes a level. Each step must look exactly as it would if
+    // nothing had been drawn before.
+    QTest::newRow("enter then drop")
+        << ShownSteps{levels({1, 2}), levels({1, 2, 2}), levels({1, 2}), levels({1}),
+                      levels({1, 2})};
+    QTest::newRow("typed text becomes level 1")
+        << ShownSteps{typing({7}, "42"), levels({7, 42}), typing({7, 42}, "42"), levels({42, 7})};
+    QTest::newRow("same texts in other colours")
+        << ShownSteps{levels({8, 8}), levels({8, 8, 8}), levels({8}), typing({8}, "8")};
+    QTest::newRow("narrower, then wide again")
+        << ShownSteps{wide({1e20, 3}, 360), wide({1e20, 3}, 200), wide({3, 1e20}, 200),
+                      wide({3, 1e20}, 360)};
+}
+
+void TestStackDisplay::reusedPiecesMatchFreshOnes() {
+    QFETCH(ShownSteps, steps);
+    clearRowPieces();
+    for (const Shown& step : steps) {
+        display_->resize(step.width, display_->height());
+        setStack(step.levels, step.entering, step.buffer, step.decimalPlaces, true);
+        const QImage reused = grabbed();
+
+        clearRowPieces();
+        StackDisplay fresh;
+        fresh.resize(step.width, fresh.height());
+        fresh.setInputs(makeStack(step.levels), step.buffer.toStdString(), step.entering,
+                        step.decimalPlaces, true);
+        QCOMPARE(reused, fresh.grab().toImage().convertToFormat(QImage::Format_ARGB32));
+    }
+}
+
+void TestStackDisplay::numbersDrawnAsTextLayoutDrawsThem_data() {
+    QTest::addColumn<QString>("buffer");
+    QTest::newRow("one digit") << "7";
+    QTest::newRow("decimal") << "3.14159";
+    QTest::newRow("exponent") << "1.5e-300";
+    QTest::newRow("negative") << "-42";
+    QTest::newRow("fills the row") << "1234567890123456";
+}
+
+void TestStackDisplay::numbersDrawnAsTextLayoutDrawsThem() {
+    QFETCH(QString, buffer);
+    clearRowPieces();
+    setStack({}, true, buffer);
+    auto* row = display_->rowView(3);
+    const QImage drawn = row->grab().toImage().convertToFormat(QImage::Format_ARGB32);
+
+    // The input row as Qt's own text layout puts it: right-aligned, vertically centred.
+    QImage expected(row->size(), QImage::Format_ARGB32);
+    expected.fill(QColor::fromRgba(panel::Background));
+    {
+        const QFont font = detail::rowFont(RowFont::Value);
+        QStaticText text(buffer);
+        text.setTextFormat(Qt::PlainText);
+        text.prepare(QTransform(), font);
+        QPainter painter(&expected);
+        painter.setFont(font);
+        painter.setPen(QColor::fromRgba(panel::White));
+        painter.drawStaticText(
+            QPointF(row->width() - text.size().width(), (row->height() - text.size().height()) / 2),
+            text);
+    }
+    const QRect valueColumn(panel::LabelWidth + panel::Gap, 0,
+                            row->width() - panel::LabelWidth - panel::Gap, row->height());
+    QCOMPARE(drawn.copy(valueColumn), expected.copy(valueColumn));
+}
+
+void TestStackDisplay::piecesStayWithinTheirBudget() {
+    clearRowPieces();
+    for (int i = 0; i < 400; ++i) {
+        setStack({i * 1.5, i + 0.25, -i * 3.0, i * 1e10});
+        grabbed();
+        QVERIFY2(rowPieceBytes() <= RowPieceBudget, qPrintable(QString::number(rowPieceBytes())));
+    }
+    // Still drawn right after many evictions.
+    const QImage reused = grabbed();
+    clearRowPieces();
+    QCOMPARE(reused, grabbed());
 }
 
 QTEST_MAIN(TestStackDisplay)

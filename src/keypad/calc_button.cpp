@@ -239,6 +239,39 @@ void CalcButton::prepareLabel() {
     labelText_.setTextFormat(Qt::PlainText);
     labelText_.prepare(QTransform(), labelFont_);
     labelDirty_ = false;
+    settled_ = {};
+}
+
+const QPixmap& CalcButton::settledLook(QSizeF face, QPoint at) {
+    const std::uint32_t bg = shownBgColor();
+    const std::uint32_t fg = shownFgColor();
+    const qreal ratio = devicePixelRatioF();
+    // Where the label goes, relative to the image, so that it lands where it would if drawn
+    // straight onto the key.
+    const QSizeF size = labelText_.size();
+    const QPointF labelAt = faceRect().center() - QPointF(size.width() / 2, size.height() / 2) -
+                            QPointF(at);
+    for (const SettledLook& look : settled_) {
+        if (!look.pixmap.isNull() && look.face == face && look.bg == bg && look.fg == fg &&
+            look.ratio == ratio && look.labelAt == labelAt) {
+            return look.pixmap;
+        }
+    }
+    const QPixmap base = keyPixmap(face, bg, ratio);
+    QImage image(base.size(), QImage::Format_ARGB32_Premultiplied);
+    image.setDevicePixelRatio(ratio);
+    image.fill(Qt::transparent);
+    {
+        QPainter painter(&image);
+        painter.drawPixmap(QPointF(0, 0), base);
+        painter.setFont(labelFont_);
+        painter.setPen(argb(fg));
+        painter.drawStaticText(labelAt, labelText_);
+    }
+    SettledLook& look = settled_[settledNext_];
+    settledNext_ = (settledNext_ + 1) % settled_.size();
+    look = SettledLook{QPixmap::fromImage(std::move(image)), face, labelAt, bg, fg, ratio};
+    return look.pixmap;
 }
 
 void CalcButton::paintEvent(QPaintEvent*) {
@@ -246,47 +279,58 @@ void CalcButton::paintEvent(QPaintEvent*) {
     if (face.width() <= 0 || face.height() <= 0) {
         return;
     }
+    if (labelDirty_) {
+        prepareLabel();
+    }
     QPainter painter(this);
+    // A key that refuses taps is disabled as a widget, so it never shows touch feedback.
+    const bool pressed = isEnabled() && isDown();
+    const bool splashing = isEnabled() && splashOpacity_ > 0.0 && splashGrowthValue_ > 0.0;
+    const bool settled = lightness_ == 0.0 || lightness_ == 1.0;
+    const QPointF origin = face.topLeft() - QPointF(ShadowSpread, ShadowSpread);
+    if (settled && !pressed && !splashing) {
+        // The painter puts a pixmap given at a fractional point on the nearest device pixel;
+        // the settled look lands on that same pixel.
+        const QTransform& device = painter.deviceTransform();
+        const QPointF shift(device.dx(), device.dy());
+        const QPoint at = device.type() <= QTransform::TxTranslate
+                              ? (origin + shift).toPoint() - shift.toPoint()
+                              : origin.toPoint();
+        painter.drawPixmap(at, settledLook(face.size(), at));
+        return;
+    }
+
     const std::uint32_t faceColor = shownBgColor();
     QPainterPath facePath;
     facePath.addRoundedRect(face, detail::FaceRadius, detail::FaceRadius);
-    if (lightness_ == 0.0 || lightness_ == 1.0) {
-        painter.drawPixmap(face.topLeft() - QPointF(ShadowSpread, ShadowSpread),
-                           keyPixmap(face.size(), faceColor, devicePixelRatioF()));
+    if (settled) {
+        painter.drawPixmap(origin, keyPixmap(face.size(), faceColor, devicePixelRatioF()));
         painter.setRenderHint(QPainter::Antialiasing);
     } else {
         // Mid theme change: every frame has new colours, so caching them would only cost.
         painter.setRenderHint(QPainter::Antialiasing);
-        painter.drawPixmap(face.topLeft() + QPointF(-ShadowSpread, -ShadowSpread + ShadowOffsetY),
+        painter.drawPixmap(origin + QPointF(0, ShadowOffsetY),
                            shadowPixmap(face.size(), detail::ShadowColor, devicePixelRatioF()));
         painter.fillPath(facePath, argb(faceColor));
     }
-
-    // A key that refuses taps is disabled as a widget, so it never shows touch feedback.
-    if (isEnabled()) {
-        if (isDown()) {
-            painter.fillPath(facePath, argb(detail::HighlightColor));
-        }
-        if (splashOpacity_ > 0.0 && splashGrowthValue_ > 0.0) {
-            QColor splash = argb(detail::SplashColor);
-            splash.setAlphaF(splash.alphaF() * splashOpacity_);
-            const QPointF far(splashCenter_.x() < face.center().x() ? face.right() : face.left(),
-                              splashCenter_.y() < face.center().y() ? face.bottom() : face.top());
-            const qreal reach =
-                std::hypot(far.x() - splashCenter_.x(), far.y() - splashCenter_.y());
-            const qreal radius = reach * splashGrowthValue_;
-            painter.save();
-            painter.setClipPath(facePath);
-            painter.setPen(Qt::NoPen);
-            painter.setBrush(splash);
-            painter.drawEllipse(splashCenter_, radius, radius);
-            painter.restore();
-        }
+    if (pressed) {
+        painter.fillPath(facePath, argb(detail::HighlightColor));
+    }
+    if (splashing) {
+        QColor splash = argb(detail::SplashColor);
+        splash.setAlphaF(splash.alphaF() * splashOpacity_);
+        const QPointF far(splashCenter_.x() < face.center().x() ? face.right() : face.left(),
+                          splashCenter_.y() < face.center().y() ? face.bottom() : face.top());
+        const qreal reach = std::hypot(far.x() - splashCenter_.x(), far.y() - splashCenter_.y());
+        const qreal radius = reach * splashGrowthValue_;
+        painter.save();
+        painter.setClipPath(facePath);
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(splash);
+        painter.drawEllipse(splashCenter_, radius, radius);
+        painter.restore();
     }
 
-    if (labelDirty_) {
-        prepareLabel();
-    }
     painter.setFont(labelFont_);
     painter.setPen(argb(shownFgColor()));
     const QSizeF size = labelText_.size();

@@ -4,9 +4,13 @@
 
 #include <QAbstractButton>
 #include <QFont>
+#include <QPixmap>
 #include <QPointF>
 #include <QStaticText>
 
+#include <array>
+#include <cstddef>
+#include <cstdint>
 #include <functional>
 
 class QTimer;
@@ -80,6 +84,7 @@ private:
     void applyDescription();
     QRectF faceRect() const;
     void prepareLabel();
+    const QPixmap& settledLook(QSizeF face, QPoint at);
 
     detail::BtnDef def_;
     detail::KeyFlags flags_;
@@ -87,6 +92,19 @@ private:
     QFont labelFont_;
     QStaticText labelText_;
     bool labelDirty_ = true;
+    // The whole key in a settled theme (shadow, face and label), for the last few looks it
+    // had: a key mostly flips between two (enabled and disabled, armed and not), and each
+    // repaint is then a single copy.
+    struct SettledLook {
+        QPixmap pixmap;
+        QSizeF face;
+        QPointF labelAt;
+        std::uint32_t bg = 0;
+        std::uint32_t fg = 0;
+        qreal ratio = 0;
+    };
+    std::array<SettledLook, 3> settled_;
+    std::size_t settledNext_ = 0;
     double lightness_ = 0.0;
     Haptics* haptics_ = nullptr;
     bool hapticEnabled_ = false;

@@ -54,6 +54,7 @@ private slots:
     void keyIsNamedInWords();
     void memoryKeyDescriptionFollowsFlags();
     void pressedKeyShowsHighlight();
+    void reusedLooksMatchFreshKeys();
 
 private:
     void settle() { QTest::qWait(40); }
@@ -230,6 +231,48 @@ void TestCalcButton::pressedKeyShowsHighlight() {
     QTest::mousePress(button_.get(), Qt::LeftButton, {}, QPoint(8, 30));
     QCOMPARE(hex(button_->grab().toImage().pixel(probe)), hex(face));
     QTest::mouseRelease(button_.get(), Qt::LeftButton, {}, QPoint(8, 30));
+}
+
+void TestCalcButton::reusedLooksMatchFreshKeys() {
+    // A key keeps its last few looks; going back to one, or to one it never had, must look
+    // exactly like a key that draws it for the first time.
+    struct Look {
+        detail::BtnDef def;
+        KeyFlags flags;
+        double lightness;
+        QSize size;
+    };
+    KeyFlags disabled;
+    disabled.disabled = true;
+    KeyFlags armed;
+    armed.storeTarget = true;
+    const std::vector<Look> looks{
+        {{k::M4, BtnStyle::memory}, {}, 0.0, {90, 60}},
+        {{k::M4, BtnStyle::memory}, disabled, 0.0, {90, 60}},
+        {{k::M4, BtnStyle::memory}, {}, 0.0, {90, 60}},
+        {{k::M4, BtnStyle::memory}, armed, 0.0, {90, 60}},
+        {{k::M4, BtnStyle::memory}, disabled, 0.0, {90, 60}},
+        {{k::M4, BtnStyle::memory}, {}, 1.0, {90, 60}},
+        {{k::M4, BtnStyle::memory}, {}, 0.0, {90, 60}},
+        {{k::M5, BtnStyle::memory}, {}, 0.0, {90, 60}},
+        {{k::M5, BtnStyle::memory}, {}, 0.0, {71, 45}},
+        {{k::Digit7, BtnStyle::number}, {}, 0.0, {71, 45}},
+        {{k::Add, BtnStyle::operator_}, {}, 1.0, {64, 48}},
+    };
+    for (const Look& look : looks) {
+        button_->setDefinition(look.def);
+        button_->setFlags(look.flags);
+        button_->setLightness(look.lightness);
+        button_->resize(look.size);
+        const QImage reused = button_->grab().toImage();
+
+        CalcButton fresh;
+        fresh.setDefinition(look.def);
+        fresh.setFlags(look.flags);
+        fresh.setLightness(look.lightness);
+        fresh.resize(look.size);
+        QCOMPARE(reused, fresh.grab().toImage());
+    }
 }
 
 QTEST_MAIN(TestCalcButton)

@@ -1,6 +1,7 @@
 #include "app/orvane_app.h"
 
 #include "app/calculator_screen.h"
+#include "app/idle_frame_sync.h"
 #include "app/preferences_store.h"
 #include "app/screen_settings.h"
 #include "app/system_appearance.h"
@@ -61,6 +62,10 @@ OrvaneApp::OrvaneApp(QWidget* parent)
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(screen_);
+
+    if (IdleFrameSync::wanted()) {
+        new IdleFrameSync(this);
+    }
 }
 
 OrvaneApp::~OrvaneApp() {

@@ -3,7 +3,7 @@
 # Qt 6 window (bench/bare_window.cpp), under Xvfb without a window manager. Runs are
 # interleaved (bare, Orvane, bare, Orvane, ...) and medians are printed with their ratios.
 #
-#   bench/ui_bench.sh [-b build-dir] [-n runs] [-r key-rounds] [-t theme-changes]
+#   bench/ui_bench.sh [-b build-dir] [-n runs] [-r key-groups] [-t theme-changes]
 #
 # Not a test: figures depend on the machine and its load. Everything is software rendered.
 set -euo pipefail
@@ -11,15 +11,15 @@ set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 build="$root/build-perf"
 runs=15
-keyRounds=10
+keyGroups=24
 themeChanges=10
 while getopts "b:n:r:t:" opt; do
   case "$opt" in
     b) build="$OPTARG" ;;
     n) runs="$OPTARG" ;;
-    r) keyRounds="$OPTARG" ;;
+    r) keyGroups="$OPTARG" ;;
     t) themeChanges="$OPTARG" ;;
-    *) echo "usage: $0 [-b build-dir] [-n runs] [-r key-rounds] [-t theme-changes]" >&2; exit 2 ;;
+    *) echo "usage: $0 [-b build-dir] [-n runs] [-r key-groups] [-t theme-changes]" >&2; exit 2 ;;
   esac
 done
 
@@ -64,34 +64,50 @@ done
 DISPLAY=":$(head -n1 "$work/displayfd")"
 export DISPLAY
 
-# Digits, ENTER and the four operators, as keys of the real keyboard.
-keys="1 2 3 Return 4 5 KP_Add 6 Return 7 KP_Subtract 8 Return 9 KP_Multiply 2 Return 4 KP_Divide"
+# Digits, ENTER and the four operators, as keys of the real keyboard: groups of "digits ENTER
+# digits operator" with random numbers of one to four digits, so the display keeps showing
+# numbers it has not shown before. Each run has its own sequence; both programs of a run get
+# the same one.
+keySequence() { # seed
+  awk -v seed="$1" -v groups="$keyGroups" 'BEGIN {
+    srand(seed); split("KP_Add KP_Subtract KP_Multiply KP_Divide", ops, " ")
+    for (g = 0; g < groups; ++g) {
+      for (half = 0; half < 2; ++half) {
+        n = 1 + int(rand() * 4)
+        for (d = 0; d < n; ++d) printf "%d ", (d == 0 ? 1 + int(rand() * 9) : int(rand() * 10))
+        printf "%s ", (half == 0 ? "Return" : ops[1 + int(rand() * 4)])
+      }
+    }
+  }'
+}
 
 # One run: start-up and key latency, straight from fork/exec. The bare window shows each
 # key's text, the floor for a press-to-repaint on this machine.
-runStart() { # name program
-  "$xperf" -k "$keys" -r "$keyRounds" -- "$2" \
-    2>>"$work/stderr.log" | sed "s/^/$1 /" >>"$work/results"
+runStart() { # name program seed
+  local keys=""
+  [ "$keyGroups" -gt 0 ] && keys="$(keySequence "$3")"
+  "$xperf" -k "$keys" -- "$2" 2>>"$work/stderr.log" | sed "s/^/$1 /" >>"$work/results"
 }
 # One run under /usr/bin/time for the peak resident set.
-runMemory() { # name program
-  "$xperf" -k "$([ "$1" = app ] && echo "$keys" || echo "")" -r 1 -- /usr/bin/time -f "%M" -o "$work/rss" "$2" 2>>"$work/stderr.log" \
+runMemory() { # name program seed
+  local keys=""
+  [ "$1" = app ] && [ "$keyGroups" -gt 0 ] && keys="$(keySequence "$3")"
+  "$xperf" -k "$keys" -- /usr/bin/time -f "%M" -o "$work/rss" "$2" 2>>"$work/stderr.log" \
     >/dev/null
   echo "$1 rss_kb $(tail -n1 "$work/rss")" >>"$work/results"
 }
-[ "$keyRounds" -gt 0 ] || keys=""
 
 loadBefore="$(cut -d' ' -f1-3 /proc/loadavg)"
 # Warm the page cache and the font cache first; these runs are not counted.
-runStart bare "$bare"
-runStart app "$app"
+runStart bare "$bare" 0
+runStart app "$app" 0
 : >"$work/results"
 
 for i in $(seq "$runs"); do
-  runStart bare "$bare"
-  runStart app "$app"
-  runMemory bare "$bare"
-  runMemory app "$app"
+  runStart bare "$bare" "$i"
+  runStart app "$app" "$i"
+  runMemory bare "$bare" "$i"
+  runMemory app "$app" "$i"
   printf '\rrun %d/%d' "$i" "$runs" >&2
 done
 echo >&2
@@ -136,7 +152,7 @@ printf '%-34s %10.1f MB %10.1f MB %8.2f\n' "peak resident memory" \
   "$(calc "$bareRss / 1024")" "$(calc "$appRss / 1024")" \
   "$(calc "$appRss / $bareRss")"
 
-if [ -n "$keys" ]; then
+if [ "$keyGroups" -gt 0 ]; then
   echo
   printf '%-24s %21s %21s %21s\n' "key press to repaint" "bare Qt 6 (QLabel)" "Orvane" \
     "Orvane CPU per key"

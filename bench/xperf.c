@@ -34,7 +34,7 @@
 #include <time.h>
 #include <unistd.h>
 
-enum { MaxWindows = 64, MaxKeys = 64 };
+enum { MaxWindows = 64, MaxKeys = 1024 };
 
 static double nowUs(void) {
     struct timespec ts;
@@ -218,7 +218,10 @@ int main(int argc, char** argv) {
         char names[MaxKeys][32];
         int keyCount = 0;
         char* list = strdup(keyList);
-        for (char* tok = strtok(list, " "); tok && keyCount < MaxKeys; tok = strtok(NULL, " ")) {
+        for (char* tok = strtok(list, " "); tok; tok = strtok(NULL, " ")) {
+            if (keyCount == MaxKeys) {
+                die("too many keys");
+            }
             const KeySym sym = XStringToKeysym(tok);
             if (sym == NoSymbol || (codes[keyCount] = XKeysymToKeycode(dpy, sym)) == 0) {
                 fprintf(stderr, "xperf: no key for %s\n", tok);

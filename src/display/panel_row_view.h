@@ -19,7 +19,7 @@ QFont rowFont(RowFont font);
 // column) is drawn once, opaque on the panel background, and later paints only copy it.
 // Shared by all rows; least recently used pieces go first once the pieces held pass
 // RowPieceBudget bytes.
-inline constexpr std::size_t RowPieceBudget = 2 * 1024 * 1024;
+inline constexpr std::size_t RowPieceBudget = 512 * 1024;
 // Bytes the row pieces hold now.
 std::size_t rowPieceBytes();
 // Drops every piece, so the next paints draw afresh.

@@ -92,7 +92,7 @@ private:
     QFont labelFont_;
     QStaticText labelText_;
     bool labelDirty_ = true;
-    // The whole key in a settled theme (shadow, face and label), for the last few looks it
+    // The whole key in a settled theme (shadow, face and label), for the last two looks it
     // had: a key mostly flips between two (enabled and disabled, armed and not), and each
     // repaint is then a single copy.
     struct SettledLook {
@@ -103,7 +103,7 @@ private:
         std::uint32_t fg = 0;
         qreal ratio = 0;
     };
-    std::array<SettledLook, 3> settled_;
+    std::array<SettledLook, 2> settled_;
     std::size_t settledNext_ = 0;
     double lightness_ = 0.0;
     Haptics* haptics_ = nullptr;

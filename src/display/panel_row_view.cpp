@@ -17,6 +17,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -75,18 +76,17 @@ struct GlyphFont {
 
 GlyphFont glyphFont(const QFont& font);
 
-// Draws `text` right-aligned in `width`, vertically centred in `height`, exactly where a text
-// layout would put it, and returns true; returns false, drawing nothing, when the text needs a
-// layout after all (a character the font lacks, or too wide and to be cut).
-bool drawGlyphs(QPainter& painter, const QFont& font, const QString& text, int width,
-                int height) {
+// A number laid out glyph by glyph, or nothing when it needs a text layout after all (a
+// character the font lacks, or too wide for `width` and to be cut).
+std::optional<QGlyphRun> glyphRun(const QFont& font, const QString& text, int width,
+                                  qreal* textWidth) {
     const GlyphFont f = glyphFont(font);
     if (!f.usable) {
-        return false;
+        return std::nullopt;
     }
     const QList<quint32> glyphs = f.raw.glyphIndexesForString(text);
     if (glyphs.size() != text.size() || glyphs.contains(0u)) {
-        return false;
+        return std::nullopt;
     }
     const QList<QPointF> advances = f.raw.advancesForGlyphIndexes(glyphs);
     QList<QPointF> positions;
@@ -97,34 +97,55 @@ bool drawGlyphs(QPainter& painter, const QFont& font, const QString& text, int w
         x += advance.x();
     }
     if (x > width) {
-        return false;
+        return std::nullopt;
     }
     QGlyphRun run;
     run.setRawFont(f.raw);
     run.setGlyphIndexes(glyphs);
     run.setPositions(positions);
-    // A layout line is the ascent plus the descent, rounded up, with the baseline one ascent
-    // below its top.
-    const qreal line = std::ceil(f.raw.ascent() + f.raw.descent());
-    painter.drawGlyphRun(QPointF(width - x, (height - line) / 2 + f.raw.ascent()), run);
-    return true;
+    *textWidth = x;
+    return run;
 }
 
-QImage drawPiece(const PieceKey& key) {
-    QImage image(std::max(1, static_cast<int>(std::ceil(key.width * key.ratio))),
+// A value piece covers only its text (and a little room for antialiasing), right-aligned in
+// the column; the row fills the rest of the column with the background. Only where logical
+// pixels are whole device pixels, so that the piece lands on the pixels the text would.
+int valuePieceWidth(const PieceKey& key, qreal textWidth) {
+    if (key.ratio != std::floor(key.ratio)) {
+        return key.width;
+    }
+    return std::clamp(static_cast<int>(std::ceil(textWidth)) + 2, 1, std::max(1, key.width));
+}
+
+QImage blankPiece(const PieceKey& key, int width) {
+    QImage image(std::max(1, static_cast<int>(std::ceil(width * key.ratio))),
                  std::max(1, static_cast<int>(std::ceil(key.height * key.ratio))),
                  QImage::Format_RGB32);
     image.setDevicePixelRatio(key.ratio);
     image.fill(QColor::fromRgba(panel::Background));
+    return image;
+}
+
+QImage drawPiece(const PieceKey& key) {
     if (key.text.empty()) {
-        return image;
+        return blankPiece(key, key.value ? 1 : key.width);
     }
-    QPainter painter(&image);
-    painter.setFont(key.font);
-    painter.setPen(QColor::fromRgba(key.color));
     const QString text = QString::fromStdString(key.text);
-    if (key.value && drawGlyphs(painter, key.font, text, key.width, key.height)) {
-        return image;
+    qreal textWidth = 0;
+    if (key.value) {
+        if (const std::optional<QGlyphRun> run = glyphRun(key.font, text, key.width, &textWidth)) {
+            const int width = valuePieceWidth(key, textWidth);
+            QImage image = blankPiece(key, width);
+            QPainter painter(&image);
+            painter.setPen(QColor::fromRgba(key.color));
+            // A layout line is the ascent plus the descent, rounded up, with the baseline one
+            // ascent below its top: the glyphs land where a text layout would put them.
+            const QRawFont raw = run->rawFont();
+            const qreal line = std::ceil(raw.ascent() + raw.descent());
+            painter.drawGlyphRun(
+                QPointF(width - textWidth, (key.height - line) / 2 + raw.ascent()), *run);
+            return image;
+        }
     }
     QStaticText laidOut(text);
     laidOut.setTextFormat(Qt::PlainText);
@@ -135,9 +156,13 @@ QImage drawPiece(const PieceKey& key) {
         laidOut.prepare(QTransform(), key.font);
     }
     const QSizeF size = laidOut.size();
-    painter.drawStaticText(QPointF(key.value ? key.width - size.width() : 0,
-                                   (key.height - size.height()) / 2),
-                           laidOut);
+    const int width = key.value ? valuePieceWidth(key, size.width()) : key.width;
+    QImage image = blankPiece(key, width);
+    QPainter painter(&image);
+    painter.setFont(key.font);
+    painter.setPen(QColor::fromRgba(key.color));
+    painter.drawStaticText(
+        QPointF(key.value ? width - size.width() : 0, (key.height - size.height()) / 2), laidOut);
     return image;
 }
 
@@ -309,12 +334,18 @@ void PanelRowView::paintEvent(QPaintEvent*) {
     if (piecesDirty_ || preparedWidth_ != width() || preparedRatio_ != devicePixelRatioF()) {
         preparePieces();
     }
-    // Both pieces are opaque and cover the row, so painting is two plain copies.
+    // The pieces are opaque: painting is two plain copies and a fill left of the value.
     QPainter painter(this);
     painter.drawImage(QPointF(0, 0), labelPiece_);
     if (!valuePiece_.isNull()) {
-        painter.drawImage(QPointF(std::min(width(), panel::LabelWidth + panel::Gap), 0),
-                          valuePiece_);
+        const int labelColumn = std::min(width(), panel::LabelWidth + panel::Gap);
+        const int valueLeft =
+            width() - qRound(valuePiece_.width() / valuePiece_.devicePixelRatio());
+        if (valueLeft > labelColumn) {
+            painter.fillRect(QRect(labelColumn, 0, valueLeft - labelColumn, height()),
+                             QColor::fromRgba(panel::Background));
+        }
+        painter.drawImage(QPointF(valueLeft, 0), valuePiece_);
     }
 }
 

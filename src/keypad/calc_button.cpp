@@ -87,17 +87,21 @@ QPixmap shadowPixmap(QSizeF face, std::uint32_t color, qreal dpr) {
     });
 }
 
-// Shadow and face of a key in a settled theme; the face sits at (ShadowSpread, ShadowSpread).
+// Shadow and face of a key, the face at (ShadowSpread, ShadowSpread).
+void drawKeyBase(QPainter& p, QSizeF face, std::uint32_t faceColor, qreal dpr) {
+    p.drawPixmap(QPointF(0, ShadowOffsetY), shadowPixmap(face, detail::ShadowColor, dpr));
+    QPainterPath facePath;
+    facePath.addRoundedRect(QRectF(QPointF(ShadowSpread, ShadowSpread), face), detail::FaceRadius,
+                            detail::FaceRadius);
+    p.fillPath(facePath, argb(faceColor));
+}
+
+// Shadow and face of a key in a settled theme, kept in the shared cache.
 QPixmap keyPixmap(QSizeF face, std::uint32_t faceColor, qreal dpr) {
     const QSizeF logical(face.width() + 2 * ShadowSpread,
                          face.height() + 2 * ShadowSpread + ShadowOffsetY);
-    return cachedPixmap(pieceKey("face", face, faceColor, dpr), logical, dpr, [&](QPainter& p) {
-        p.drawPixmap(QPointF(0, ShadowOffsetY), shadowPixmap(face, detail::ShadowColor, dpr));
-        QPainterPath facePath;
-        facePath.addRoundedRect(QRectF(QPointF(ShadowSpread, ShadowSpread), face),
-                                detail::FaceRadius, detail::FaceRadius);
-        p.fillPath(facePath, argb(faceColor));
-    });
+    return cachedPixmap(pieceKey("face", face, faceColor, dpr), logical, dpr,
+                        [&](QPainter& p) { drawKeyBase(p, face, faceColor, dpr); });
 }
 
 } // namespace
@@ -257,13 +261,18 @@ const QPixmap& CalcButton::settledLook(QSizeF face, QPoint at) {
             return look.pixmap;
         }
     }
-    const QPixmap base = keyPixmap(face, bg, ratio);
-    QImage image(base.size(), QImage::Format_ARGB32_Premultiplied);
+    // Drawn like keyPixmap(), without keeping that in the shared cache as well.
+    const QSizeF logical(face.width() + 2 * ShadowSpread,
+                         face.height() + 2 * ShadowSpread + ShadowOffsetY);
+    QImage image(std::max(1, static_cast<int>(std::ceil(logical.width() * ratio))),
+                 std::max(1, static_cast<int>(std::ceil(logical.height() * ratio))),
+                 QImage::Format_ARGB32_Premultiplied);
     image.setDevicePixelRatio(ratio);
     image.fill(Qt::transparent);
     {
         QPainter painter(&image);
-        painter.drawPixmap(QPointF(0, 0), base);
+        painter.setRenderHint(QPainter::Antialiasing);
+        drawKeyBase(painter, face, bg, ratio);
         painter.setFont(labelFont_);
         painter.setPen(argb(fg));
         painter.drawStaticText(labelAt, labelText_);

@@ -76,28 +76,53 @@ struct GlyphFont {
 
 GlyphFont glyphFont(const QFont& font);
 
-// A number laid out glyph by glyph, or nothing when it needs a text layout after all (a
-// character the font lacks, or too wide for `width` and to be cut).
+// A number laid out glyph by glyph, cut at its start as a text layout would cut it when it is
+// wider than `width`; or nothing when it needs a text layout after all (a character the font
+// lacks).
 std::optional<QGlyphRun> glyphRun(const QFont& font, const QString& text, int width,
                                   qreal* textWidth) {
     const GlyphFont f = glyphFont(font);
     if (!f.usable) {
         return std::nullopt;
     }
-    const QList<quint32> glyphs = f.raw.glyphIndexesForString(text);
+    QList<quint32> glyphs = f.raw.glyphIndexesForString(text);
     if (glyphs.size() != text.size() || glyphs.contains(0u)) {
         return std::nullopt;
     }
-    const QList<QPointF> advances = f.raw.advancesForGlyphIndexes(glyphs);
-    QList<QPointF> positions;
-    positions.reserve(advances.size());
+    QList<QPointF> advances = f.raw.advancesForGlyphIndexes(glyphs);
     qreal x = 0;
     for (const QPointF& advance : advances) {
-        positions.append(QPointF(x, 0));
         x += advance.x();
     }
     if (x > width) {
-        return std::nullopt;
+        // An ellipsis, then as many of the last characters as fit beside it (widths are whole
+        // 64ths of a pixel, so these sums are exact, as in the layout's own arithmetic).
+        const QList<quint32> ellipsis = f.raw.glyphIndexesForString(QString(QChar(0x2026)));
+        if (ellipsis.size() != 1 || ellipsis.front() == 0) {
+            return std::nullopt;
+        }
+        const QPointF ellipsisAdvance = f.raw.advancesForGlyphIndexes(ellipsis).front();
+        const qreal available = width - ellipsisAdvance.x();
+        if (available < 0) {
+            return std::nullopt;
+        }
+        qsizetype pos = glyphs.size();
+        qsizetype next = glyphs.size();
+        qreal kept = 0;
+        do {
+            pos = next;
+            --next;
+            kept += advances[next].x();
+        } while (next > 0 && kept < available);
+        glyphs = QList<quint32>{ellipsis.front()} + glyphs.mid(pos);
+        advances = QList<QPointF>{ellipsisAdvance} + advances.mid(pos);
+    }
+    QList<QPointF> positions;
+    positions.reserve(advances.size());
+    x = 0;
+    for (const QPointF& advance : advances) {
+        positions.append(QPointF(x, 0));
+        x += advance.x();
     }
     QGlyphRun run;
     run.setRawFont(f.raw);

@@ -665,6 +665,8 @@ void TestStackDisplay::numbersDrawnAsTextLayoutDrawsThem_data() {
     QTest::newRow("exponent") << "1.5e-300";
     QTest::newRow("negative") << "-42";
     QTest::newRow("fills the row") << "1234567890123456";
+    QTest::newRow("cut at its start") << "12345678901234567890123";
+    QTest::newRow("cut, decimal") << "0.333333333333333314829616256247";
 }
 
 void TestStackDisplay::numbersDrawnAsTextLayoutDrawsThem() {
@@ -679,9 +681,14 @@ void TestStackDisplay::numbersDrawnAsTextLayoutDrawsThem() {
     expected.fill(QColor::fromRgba(panel::Background));
     {
         const QFont font = detail::rowFont(RowFont::Value);
+        const int room = row->width() - panel::LabelWidth - panel::Gap;
         QStaticText text(buffer);
         text.setTextFormat(Qt::PlainText);
         text.prepare(QTransform(), font);
+        if (text.size().width() > room) {
+            text.setText(QFontMetrics(font).elidedText(buffer, Qt::ElideLeft, room));
+            text.prepare(QTransform(), font);
+        }
         QPainter painter(&expected);
         painter.setFont(font);
         painter.setPen(QColor::fromRgba(panel::White));

@@ -132,43 +132,37 @@ std::optional<QGlyphRun> glyphRun(const QFont& font, const QString& text, int wi
     return run;
 }
 
-// A value piece covers only its text (and a little room for antialiasing), right-aligned in
-// the column; the row fills the rest of the column with the background. Only where logical
-// pixels are whole device pixels, so that the piece lands on the pixels the text would.
-int valuePieceWidth(const PieceKey& key, qreal textWidth) {
-    if (key.ratio != std::floor(key.ratio)) {
-        return key.width;
-    }
-    return std::clamp(static_cast<int>(std::ceil(textWidth)) + 2, 1, std::max(1, key.width));
-}
-
-QImage blankPiece(const PieceKey& key, int width) {
-    QImage image(std::max(1, static_cast<int>(std::ceil(width * key.ratio))),
-                 std::max(1, static_cast<int>(std::ceil(key.height * key.ratio))),
-                 QImage::Format_RGB32);
+// A blank piece for `key`: `reuse` itself when it has the right size, so that a piece drawn in
+// place of an evicted one touches no fresh memory (on some machines each new page costs more
+// than drawing the whole piece).
+QImage blankPiece(const PieceKey& key, QImage reuse) {
+    const QSize size(std::max(1, static_cast<int>(std::ceil(key.width * key.ratio))),
+                     std::max(1, static_cast<int>(std::ceil(key.height * key.ratio))));
+    QImage image = reuse.size() == size && reuse.format() == QImage::Format_RGB32
+                       ? std::move(reuse)
+                       : QImage(size, QImage::Format_RGB32);
     image.setDevicePixelRatio(key.ratio);
     image.fill(QColor::fromRgba(panel::Background));
     return image;
 }
 
-QImage drawPiece(const PieceKey& key) {
+QImage drawPiece(const PieceKey& key, QImage reuse) {
+    QImage image = blankPiece(key, std::move(reuse));
     if (key.text.empty()) {
-        return blankPiece(key, key.value ? 1 : key.width);
+        return image;
     }
+    QPainter painter(&image);
+    painter.setPen(QColor::fromRgba(key.color));
     const QString text = QString::fromStdString(key.text);
     qreal textWidth = 0;
     if (key.value) {
         if (const std::optional<QGlyphRun> run = glyphRun(key.font, text, key.width, &textWidth)) {
-            const int width = valuePieceWidth(key, textWidth);
-            QImage image = blankPiece(key, width);
-            QPainter painter(&image);
-            painter.setPen(QColor::fromRgba(key.color));
             // A layout line is the ascent plus the descent, rounded up, with the baseline one
             // ascent below its top: the glyphs land where a text layout would put them.
             const QRawFont raw = run->rawFont();
             const qreal line = std::ceil(raw.ascent() + raw.descent());
             painter.drawGlyphRun(
-                QPointF(width - textWidth, (key.height - line) / 2 + raw.ascent()), *run);
+                QPointF(key.width - textWidth, (key.height - line) / 2 + raw.ascent()), *run);
             return image;
         }
     }
@@ -181,13 +175,10 @@ QImage drawPiece(const PieceKey& key) {
         laidOut.prepare(QTransform(), key.font);
     }
     const QSizeF size = laidOut.size();
-    const int width = key.value ? valuePieceWidth(key, size.width()) : key.width;
-    QImage image = blankPiece(key, width);
-    QPainter painter(&image);
     painter.setFont(key.font);
-    painter.setPen(QColor::fromRgba(key.color));
     painter.drawStaticText(
-        QPointF(key.value ? width - size.width() : 0, (key.height - size.height()) / 2), laidOut);
+        QPointF(key.value ? key.width - size.width() : 0, (key.height - size.height()) / 2),
+        laidOut);
     return image;
 }
 
@@ -201,7 +192,7 @@ public:
                 return e.image;
             }
         }
-        QImage image = drawPiece(key);
+        QImage image = drawPiece(key, std::exchange(spare_, QImage()));
         bytes_ += static_cast<std::size_t>(image.sizeInBytes());
         entries_.push_back(Entry{key, image, clock_});
         // The piece just drawn stays even on its own over budget: a row is showing it.
@@ -210,6 +201,10 @@ public:
                 entries_.begin(), entries_.end() - 1,
                 [](const Entry& a, const Entry& b) { return a.used < b.used; });
             bytes_ -= static_cast<std::size_t>(oldest->image.sizeInBytes());
+            // Kept for the next piece unless a row still shows it.
+            if (oldest->image.isDetached()) {
+                spare_ = std::move(oldest->image);
+            }
             entries_.erase(oldest);
         }
         return image;
@@ -219,6 +214,7 @@ public:
 
     void clear() {
         entries_.clear();
+        spare_ = QImage();
         bytes_ = 0;
     }
 
@@ -229,6 +225,7 @@ private:
         std::uint64_t used = 0;
     };
     std::vector<Entry> entries_;
+    QImage spare_;
     std::size_t bytes_ = 0;
     std::uint64_t clock_ = 0;
 };
@@ -359,18 +356,12 @@ void PanelRowView::paintEvent(QPaintEvent*) {
     if (piecesDirty_ || preparedWidth_ != width() || preparedRatio_ != devicePixelRatioF()) {
         preparePieces();
     }
-    // The pieces are opaque: painting is two plain copies and a fill left of the value.
+    // Both pieces are opaque and cover the row, so painting is two plain copies.
     QPainter painter(this);
     painter.drawImage(QPointF(0, 0), labelPiece_);
     if (!valuePiece_.isNull()) {
-        const int labelColumn = std::min(width(), panel::LabelWidth + panel::Gap);
-        const int valueLeft =
-            width() - qRound(valuePiece_.width() / valuePiece_.devicePixelRatio());
-        if (valueLeft > labelColumn) {
-            painter.fillRect(QRect(labelColumn, 0, valueLeft - labelColumn, height()),
-                             QColor::fromRgba(panel::Background));
-        }
-        painter.drawImage(QPointF(valueLeft, 0), valuePiece_);
+        painter.drawImage(QPointF(std::min(width(), panel::LabelWidth + panel::Gap), 0),
+                          valuePiece_);
     }
 }
 

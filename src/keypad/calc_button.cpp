@@ -37,14 +37,8 @@ QColor argb(std::uint32_t color) {
     return QColor::fromRgba(static_cast<QRgb>(color));
 }
 
-// A piece of a key drawn once per cache key and then reused from QPixmapCache: `paint` draws
-// it into a clear image of `logical` size at the given pixel ratio.
-QPixmap cachedPixmap(const QString& key, QSizeF logical, qreal dpr,
-                     const std::function<void(QPainter&)>& paint) {
-    QPixmap pixmap;
-    if (QPixmapCache::find(key, &pixmap)) {
-        return pixmap;
-    }
+// `paint` drawn, antialiased, into a clear image of `logical` size at the given pixel ratio.
+QPixmap paintedPixmap(QSizeF logical, qreal dpr, const std::function<void(QPainter&)>& paint) {
     QImage image(std::max(1, static_cast<int>(std::ceil(logical.width() * dpr))),
                  std::max(1, static_cast<int>(std::ceil(logical.height() * dpr))),
                  QImage::Format_ARGB32_Premultiplied);
@@ -55,7 +49,17 @@ QPixmap cachedPixmap(const QString& key, QSizeF logical, qreal dpr,
         painter.setRenderHint(QPainter::Antialiasing);
         paint(painter);
     }
-    pixmap = QPixmap::fromImage(std::move(image));
+    return QPixmap::fromImage(std::move(image));
+}
+
+// A piece of a key drawn once per cache key and then reused from QPixmapCache.
+QPixmap cachedPixmap(const QString& key, QSizeF logical, qreal dpr,
+                     const std::function<void(QPainter&)>& paint) {
+    QPixmap pixmap;
+    if (QPixmapCache::find(key, &pixmap)) {
+        return pixmap;
+    }
+    pixmap = paintedPixmap(logical, dpr, paint);
     QPixmapCache::insert(key, pixmap);
     return pixmap;
 }
@@ -264,22 +268,15 @@ const QPixmap& CalcButton::settledLook(QSizeF face, QPoint at) {
     // Drawn like keyPixmap(), without keeping that in the shared cache as well.
     const QSizeF logical(face.width() + 2 * ShadowSpread,
                          face.height() + 2 * ShadowSpread + ShadowOffsetY);
-    QImage image(std::max(1, static_cast<int>(std::ceil(logical.width() * ratio))),
-                 std::max(1, static_cast<int>(std::ceil(logical.height() * ratio))),
-                 QImage::Format_ARGB32_Premultiplied);
-    image.setDevicePixelRatio(ratio);
-    image.fill(Qt::transparent);
-    {
-        QPainter painter(&image);
-        painter.setRenderHint(QPainter::Antialiasing);
+    QPixmap pixmap = paintedPixmap(logical, ratio, [&](QPainter& painter) {
         drawKeyBase(painter, face, bg, ratio);
         painter.setFont(labelFont_);
         painter.setPen(argb(fg));
         painter.drawStaticText(labelAt, labelText_);
-    }
+    });
     SettledLook& look = settled_[settledNext_];
     settledNext_ = (settledNext_ + 1) % settled_.size();
-    look = SettledLook{QPixmap::fromImage(std::move(image)), face, labelAt, bg, fg, ratio};
+    look = SettledLook{std::move(pixmap), face, labelAt, bg, fg, ratio};
     return look.pixmap;
 }
 

@@ -1,9 +1,11 @@
 # orvane_add_qtest(<name> [X11] SOURCES <files...> LIBS <targets...> [ENV <VAR=value...>])
 # Builds one QtTest program and registers it with CTest. Every test runs offscreen, with
 # HOME, XDG_* folders of its own under the build tree, so nothing of the user's is touched.
-# An X11 test runs on a virtual X server of its own instead (xvfb-run); without xvfb-run it
-# is skipped.
+# An X11 test runs on a virtual X server and a D-Bus session of its own instead (xvfb-run,
+# dbus-run-session), as on a desktop: Qt's X11 platform looks for the session bus at start.
+# Without those tools it is skipped.
 find_program(ORVANE_XVFB_RUN xvfb-run)
+find_program(ORVANE_DBUS_RUN_SESSION dbus-run-session)
 function(orvane_add_qtest name)
   cmake_parse_arguments(ARG "X11" "" "SOURCES;LIBS;ENV" ${ARGN})
   add_executable(${name} ${ARG_SOURCES})
@@ -12,13 +14,13 @@ function(orvane_add_qtest name)
   set_target_properties(${name} PROPERTIES AUTOMOC ON)
   set(platform offscreen)
   if(ARG_X11)
-    if(NOT ORVANE_XVFB_RUN)
-      message(STATUS "${name} skipped: xvfb-run not found")
+    if(NOT ORVANE_XVFB_RUN OR NOT ORVANE_DBUS_RUN_SESSION)
+      message(STATUS "${name} skipped: xvfb-run or dbus-run-session not found")
       return()
     endif()
     set(platform xcb)
     add_test(NAME ${name} COMMAND ${ORVANE_XVFB_RUN} -a -s "-screen 0 1024x768x24 -nolisten tcp"
-                                  $<TARGET_FILE:${name}>)
+                                  ${ORVANE_DBUS_RUN_SESSION} -- $<TARGET_FILE:${name}>)
   else()
     add_test(NAME ${name} COMMAND ${name})
   endif()

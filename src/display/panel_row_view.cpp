@@ -334,13 +334,16 @@ QString PanelRowView::accessibleText() const {
     return QString::fromStdString(orvane::accessibleText(row_, copied_));
 }
 
+int PanelRowView::labelColumnWidth() const {
+    return std::min(width(), panel::LabelWidth + panel::Gap);
+}
+
 void PanelRowView::preparePieces() {
-    const int labelColumn = std::min(width(), panel::LabelWidth + panel::Gap);
-    const int room = width() - labelColumn;
+    const int room = width() - labelColumnWidth();
     const qreal ratio = devicePixelRatioF();
     PieceCache& cache = pieceCache();
     labelPiece_ = cache.piece(PieceKey{false, look_.label, labelFont_, look_.labelColor,
-                                       labelColumn, height(), ratio});
+                                       labelColumnWidth(), height(), ratio});
     valuePiece_ = room > 0 ? cache.piece(PieceKey{true, look_.text, textFont_, look_.textColor,
                                                   room, height(), ratio})
                            : QImage();
@@ -360,8 +363,7 @@ void PanelRowView::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     painter.drawImage(QPointF(0, 0), labelPiece_);
     if (!valuePiece_.isNull()) {
-        painter.drawImage(QPointF(std::min(width(), panel::LabelWidth + panel::Gap), 0),
-                          valuePiece_);
+        painter.drawImage(QPointF(labelColumnWidth(), 0), valuePiece_);
     }
 }
 

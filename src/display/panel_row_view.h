@@ -55,6 +55,8 @@ protected:
 
 private:
     void preparePieces();
+    // The label and the gap after it; the value column is the rest of the row.
+    int labelColumnWidth() const;
 
     RowLook look_;
     PanelRow row_;

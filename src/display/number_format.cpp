@@ -117,15 +117,38 @@ bool isExactTie(double value, int decimals) noexcept {
     return e + zeros == -decimals - 1;
 }
 
+// Rounds the magnitude of a fixed text up by one unit of its last digit, carrying leftwards
+// past the point; a carry out of the first digit adds a leading "1".
+char* roundUpLastDigit(char* out, char* end) noexcept {
+    char* const first = *out == '-' ? out + 1 : out;
+    for (char* p = end - 1; p >= first; --p) {
+        if (*p == '.') {
+            continue;
+        }
+        if (*p != '9') {
+            ++*p;
+            return end;
+        }
+        *p = '0';
+    }
+    std::memmove(first + 1, first, static_cast<std::size_t>(end - first));
+    *first = '1';
+    return end + 1;
+}
+
 char* writeFixed(double value, int decimals, char* out) noexcept {
     if (!(std::fabs(value) < FixedLimit)) {
         return writeShortest(value, out);
     }
-    // An exact half goes away from zero (2.5 shows 3, 0.125 with 2 decimals 0.13), as people
-    // round by hand; the conversion alone would round it to even. The next double outward is
-    // less than half a unit of the last decimal away, so it rounds the same way as the tie should.
     if (isExactTie(value, decimals)) {
-        value = std::nextafter(value, std::copysign(HUGE_VAL, value));
+        // An exact half goes away from zero (2.5 shows 3, 0.125 with 2 decimals 0.13), as
+        // people round by hand; the conversion alone would round it to even. A tie has exactly
+        // one more decimal, a 5, so its exact text is short: drop the 5 and round up by hand.
+        char* end =
+            std::to_chars(out, out + BaseCapacity, value, std::chars_format::fixed, decimals + 1)
+                .ptr;
+        end -= decimals == 0 ? 2 : 1;
+        return roundUpLastDigit(out, end);
     }
     char* const end =
         std::to_chars(out, out + BaseCapacity, value, std::chars_format::fixed, decimals).ptr;

@@ -18,6 +18,7 @@
 #include <regex>
 #include <string>
 #include <string_view>
+#include <vector>
 
 using orvane::fmt;
 
@@ -100,6 +101,50 @@ bool isWellGrouped(std::string_view digits) {
         }
     }
     return true;
+}
+
+// The k-decimal text nearest to the exact value of a finite double below 10^21, an exact tie
+// going away from zero, worked out in integers from the double's significand and exponent.
+std::string exactFixed(double value, int k) {
+    __extension__ using Wide = unsigned __int128;
+    const auto decimal = [](Wide n) {
+        std::string digits;
+        do {
+            digits.insert(digits.begin(), char('0' + int(n % 10)));
+            n /= 10;
+        } while (n != 0);
+        return digits;
+    };
+
+    int e = 0;
+    const double fraction = std::frexp(std::fabs(value), &e);
+    const auto m = static_cast<std::uint64_t>(std::ldexp(fraction, 53)); // |value| = m * 2^e
+    e -= 53;
+    std::string units; // the magnitude times 10^k, rounded
+    if (e >= 0) {
+        units = decimal(Wide(m) << e) + std::string(std::size_t(k), '0');
+    } else {
+        Wide scaled = m;
+        for (int i = 0; i < k; ++i) {
+            scaled *= 10; // stays below 2^53 * 10^20 < 2^120
+        }
+        const int shift = -e;
+        if (shift > 120) {
+            units = "0"; // below half a unit
+        } else {
+            const Wide whole = scaled >> shift;
+            const Wide rest = scaled - (whole << shift);
+            units = decimal(whole + (rest >= (Wide(1) << (shift - 1)) ? 1 : 0));
+        }
+    }
+    if (units.size() < std::size_t(k) + 1) {
+        units.insert(0, std::size_t(k) + 1 - units.size(), '0');
+    }
+    if (k > 0) {
+        units.insert(units.size() - std::size_t(k), 1, '.');
+    }
+    const bool zero = units.find_first_not_of("0.") == std::string::npos;
+    return (std::signbit(value) && !zero ? "-" : "") + units;
 }
 
 // Checks one automatic text: its form, its layout rules and that it reads back as value.
@@ -215,19 +260,8 @@ std::optional<std::string> checkFixed(double value, int k, const std::string& te
         (k > 0 && !allDigits(magnitude.substr(magnitude.find('.') + 1)))) {
         return "not a plain decimal";
     }
-    const auto back = readBack(text);
-    if (!back) {
-        return "does not read back";
-    }
-    if (text.front() == '-' && *back == 0) {
-        return "a zero with a minus sign";
-    }
-    // Nearest k-decimal number: off by at most half a unit of the last decimal, plus the
-    // rounding of reading the text back.
-    const double ulp = std::nextafter(std::max(std::fabs(*back), std::fabs(value)), Inf) -
-                       std::max(std::fabs(*back), std::fabs(value));
-    if (std::fabs(*back - value) > 0.5 * std::pow(10.0, -k) + ulp) {
-        return "not rounded to the nearest";
+    if (text != exactFixed(value, k)) {
+        return "not the nearest k-decimal number (exact: " + exactFixed(value, k) + ")";
     }
     return std::nullopt;
 }
@@ -245,6 +279,9 @@ private slots:
     void everyNegativeDecimalPlacesIsAutomatic();
     void decimalPlacesAboveTwentyCountAsTwenty();
     void fixedModeUsesExactValue();
+    void fixedTiesGoAwayFromZero_data();
+    void fixedTiesGoAwayFromZero();
+    void fixedTiesInEveryBinade();
     void groupingMatchesRegex_data();
     void groupingMatchesRegex();
     void groupingMatchesRegexOnRandomText();
@@ -397,6 +434,70 @@ void TestNumberFormat::fixedModeUsesExactValue() {
     QCOMPARE(QString::fromStdString(fmt(0, false, 1e20)), QStringLiteral("100000000000000000000"));
     QCOMPARE(QString::fromStdString(fmt(3, false, 123456789012345678.0)),
              QStringLiteral("123456789012345680.000"));
+}
+
+void TestNumberFormat::fixedTiesGoAwayFromZero_data() {
+    QTest::addColumn<double>("value");
+    QTest::addColumn<int>("decimals");
+    QTest::addColumn<QString>("text");
+
+    const auto row = [](const char* name, double value, int decimals, const char* text) {
+        QTest::newRow(name) << value << decimals << QString::fromLatin1(text);
+    };
+    row("half to 0 decimals", 2.5, 0, "3");
+    row("negative half", -2.5, 0, "-3");
+    row("half below one", 0.5, 0, "1");
+    row("negative half below one", -0.5, 0, "-1");
+    row("carry through nines", 999.5, 0, "1000");
+    row("negative seven eighths", -0.875, 2, "-0.88");
+    row("eighth to 2 decimals", 0.125, 2, "0.13");
+    // Ties whose ulp is coarser than a unit of the next decimal.
+    row("2^46 + 1/8, 2 decimals", std::ldexp(1.0, 46) + 0.125, 2, "70368744177664.13");
+    row("1 + 2^-21, 20 decimals", 1 + std::ldexp(1.0, -21), 20, "1.00000047683715820313");
+    row("no false carry, 1 decimal", 1189520454018139.75, 1, "1189520454018139.8");
+    row("2^26 + 2^-9, 8 decimals", 67108864.001953125, 8, "67108864.00195313");
+    row("2^39 + 1/32, 4 decimals", 549755813888.03125, 4, "549755813888.0313");
+    row("negative, 4 decimals", -549755813888.03125, 4, "-549755813888.0313");
+    row("largest tie, 0 decimals", std::ldexp(1.0, 52) - 0.5, 0, "4503599627370496");
+}
+
+void TestNumberFormat::fixedTiesGoAwayFromZero() {
+    QFETCH(double, value);
+    QFETCH(int, decimals);
+    QFETCH(QString, text);
+
+    QCOMPARE(QString::fromStdString(exactFixed(value, decimals)), text);
+    QCOMPARE(QString::fromStdString(fmt(decimals, false, value)), text);
+}
+
+void TestNumberFormat::fixedTiesInEveryBinade() {
+    // A double m * 2^-(k+1) with m odd is exactly halfway between two k-decimal numbers, and
+    // only such doubles are; m has at most 53 bits. Each binade gets its smallest and largest
+    // tie, random ones, and the doubles on either side of each.
+    std::mt19937_64 rng(0x71E5);
+    for (int k = 0; k <= 20; ++k) {
+        for (int bits = 1; bits <= 53; ++bits) {
+            const std::uint64_t low = std::uint64_t{1} << (bits - 1);
+            std::vector<std::uint64_t> odd{low | 1, (low << 1) - 1};
+            for (int i = 0; i < 24; ++i) {
+                odd.push_back((low | (rng() & (low - 1))) | 1);
+            }
+            for (const std::uint64_t m : odd) {
+                const double tie = std::ldexp(double(m), -(k + 1));
+                for (const double value : {tie, -tie, std::nextafter(tie, 0.0),
+                                           std::nextafter(tie, Inf), -std::nextafter(tie, Inf)}) {
+                    const std::string text = fmt(k, false, value);
+                    if (text != exactFixed(value, k)) {
+                        QFAIL(qPrintable(QStringLiteral("%1 with %2 decimals gives %3, not %4")
+                                             .arg(QString::fromStdString(describe(value)))
+                                             .arg(k)
+                                             .arg(QString::fromStdString(text),
+                                                  QString::fromStdString(exactFixed(value, k)))));
+                    }
+                }
+            }
+        }
+    }
 }
 
 void TestNumberFormat::groupingMatchesRegex_data() {

@@ -5,12 +5,19 @@
 namespace orvane {
 
 // Nodes are immutable once linked; only the count changes. A node is owned jointly by
-// every handle and every node whose next pointer refers to it.
+// every handle and every node whose next pointer refers to it. 32-bit fields keep a node at
+// 24 bytes: 2^32 references or nodes in one chain would need far more memory than exists.
 struct ValueStack::Node {
     double value = 0.0;
     Node* next = nullptr;
-    std::size_t refs = 1;
+    std::uint32_t refs = 1;
+    // Nodes from this one to the end of its chain, hidden ones included.
+    std::uint32_t length = 1;
 };
+
+std::uint32_t ValueStack::lengthAfter(const Node* next) noexcept {
+    return next != nullptr ? next->length + 1 : 1;
+}
 
 ValueStack::ValueStack(const ValueStack& other) noexcept
     : head_(other.head_)
@@ -62,13 +69,13 @@ double ValueStack::top() const noexcept {
 }
 
 void ValueStack::push(double value) {
-    static_assert(sizeof(void*) != 8 || sizeof(Node) == 24, "a node is value, link and count");
+    static_assert(sizeof(void*) != 8 || sizeof(Node) == 24, "a node is value, link, count and length");
     // The new node takes over this handle's reference to the old head.
-    head_ = new Node{value, head_, 1};
+    head_ = new Node{value, head_, 1, lengthAfter(head_)};
     ++size_;
 }
 
-void ValueStack::pop() noexcept {
+void ValueStack::pop() {
     if (head_ == nullptr) {
         return;
     }
@@ -86,6 +93,9 @@ void ValueStack::pop() noexcept {
         --old->refs;
         ++head_->refs;
     }
+    if (hiddenNodes() > size_) {
+        compact(head_, size_, nullptr);
+    }
 }
 
 void ValueStack::clear() noexcept {
@@ -102,9 +112,36 @@ void ValueStack::roll() {
     for (std::size_t i = 1; i < size_; ++i) {
         deepest = deepest->next;
     }
-    // The old chain follows unchanged; size_ hides its copy of the deepest value, so nothing
-    // needs to be copied and any snapshot of the old order keeps sharing every node.
-    head_ = new Node{deepest->value, head_, 1};
+    if (hiddenNodes() < size_) {
+        // The old chain follows unchanged and size_ hides its copy of the deepest value, so any
+        // snapshot of the old order keeps sharing every node.
+        head_ = new Node{deepest->value, head_, 1, lengthAfter(head_)};
+        return;
+    }
+    // As many hidden nodes as visible ones: copy the rest instead of hiding one more, so a
+    // chain never holds more than twice its values, whatever the number of ROLLs.
+    Node* const top = new Node{deepest->value, nullptr, 1, 1};
+    compact(head_, size_ - 1, top);
+}
+
+std::size_t ValueStack::hiddenNodes() const noexcept {
+    return head_ != nullptr ? head_->length - size_ : 0;
+}
+
+void ValueStack::compact(const Node* from, std::size_t count, Node* top) {
+    Node* fresh = nullptr;
+    Node** link = &fresh;
+    for (std::size_t left = count; left > 0; --left, from = from->next) {
+        *link = new Node{from->value, nullptr, 1, static_cast<std::uint32_t>(left)};
+        link = &(*link)->next;
+    }
+    if (top != nullptr) {
+        top->next = fresh;
+        top->length = lengthAfter(fresh);
+        fresh = top;
+    }
+    release(head_);
+    head_ = fresh;
 }
 
 void ValueStack::release(Node* node) noexcept {

@@ -10,6 +10,8 @@ namespace orvane {
 // and an undo snapshot adds only what later keys change. Level 1 (X) is the top.
 // A handle sees the first size() nodes of its chain; nodes beyond them may exist and are
 // never read (roll() relies on this to share the whole chain with the stack it came from).
+// A chain never holds more hidden nodes than visible ones, so the memory a stack keeps is
+// bounded by its values whatever the keys pressed.
 // Single-threaded by design: the reference counts are plain integers.
 class ValueStack {
     struct Node;
@@ -33,12 +35,14 @@ public:
 
     // Puts a value on top (becomes X). O(1).
     void push(double value);
-    // Removes X; does nothing on an empty stack. O(1).
-    void pop() noexcept;
+    // Removes X; does nothing on an empty stack. O(1), amortized over the ROLLs that hid
+    // nodes in the chain.
+    void pop();
     // Empties the stack (iterative release).
     void clear() noexcept;
     // Moves the deepest value to the top; every other value moves one level deeper.
-    // O(size()) time to reach the deepest value, but only one new node.
+    // O(size()) time to reach the deepest value; one new node, or a copy of the values once
+    // the chain hides as many nodes as it shows.
     void roll();
 
     // Iterates from level 1 (X) downwards.
@@ -78,6 +82,11 @@ public:
     }
 
 private:
+    static std::uint32_t lengthAfter(const Node* next) noexcept;
+    std::size_t hiddenNodes() const noexcept;
+    // Replaces the chain by a fresh copy of the first count values from `from`, below top if
+    // top is given; nothing is hidden afterwards.
+    void compact(const Node* from, std::size_t count, Node* top);
     static void release(Node* node) noexcept;
 
     Node* head_ = nullptr;

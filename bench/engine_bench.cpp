@@ -114,9 +114,28 @@ void pairEnterUndo(benchmark::State& state) {
     timePair(state, "ENTER", "UNDO");
 }
 
-// ROLL rebuilds the whole chain, so it is O(depth); the untimed UNDO frees the rebuilt chain.
+// ROLL walks the whole chain to its deepest value, so it is O(depth), and adds one node; the
+// untimed UNDO goes back to the chain before it.
 void keyRoll(benchmark::State& state) {
     const auto engine = deepEngine(static_cast<std::size_t>(state.range(0)));
+    for (auto _ : state) {
+        const auto start = Clock::now();
+        engine->onButton("ROLL");
+        const auto stop = Clock::now();
+        engine->onButton("UNDO");
+        state.SetIterationTime(std::chrono::duration<double>(stop - start).count());
+    }
+    reportDepth(state, *engine);
+}
+
+// The ROLL that finds its chain hiding as many nodes as it shows (after depth ROLLs in a row)
+// and copies the values instead of hiding one more. Getting there takes depth ROLLs, so the
+// range stops at 100,000; the copy is linear like the walk.
+void keyRollCopying(benchmark::State& state) {
+    const auto engine = deepEngine(static_cast<std::size_t>(state.range(0)));
+    for (std::int64_t i = 0; i < state.range(0); ++i) {
+        engine->onButton("ROLL");
+    }
     for (auto _ : state) {
         const auto start = Clock::now();
         engine->onButton("ROLL");
@@ -204,6 +223,13 @@ BENCHMARK(keyRoll)
     ->RangeMultiplier(10)
     ->Range(1'000, 1'000'000)
     ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(keyRollCopying)
+    ->Name("key/ROLL copying")
+    ->RangeMultiplier(10)
+    ->Range(1'000, 100'000)
+    ->UseManualTime()
+    ->Iterations(20)
     ->Unit(benchmark::kMillisecond);
 BENCHMARK(keyAllClear)
     ->Name("key/AC")

@@ -1,5 +1,7 @@
 #include "display/number_format.h"
 
+#include "engine/key_labels.h"
+
 #include <algorithm>
 #include <bit>
 #include <charconv>
@@ -160,9 +162,7 @@ char* writeFixed(double value, int decimals, char* out) noexcept {
     return end;
 }
 
-bool isDigit(char c) noexcept {
-    return c >= '0' && c <= '9';
-}
+using keys::isDigit;
 
 bool isWordChar(char c) noexcept {
     return isDigit(c) || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_';

@@ -13,9 +13,9 @@ namespace orvane {
 
 namespace {
 
-bool isDigit(char c) noexcept {
-    return c >= '0' && c <= '9';
-}
+using keys::isDigit;
+using keys::isOperator;
+using keys::memoryIndex;
 
 // Far beyond any exponent a double can reach, yet small enough that sums stay in range.
 constexpr std::int64_t ExponentCap = std::int64_t{1} << 50;
@@ -24,22 +24,9 @@ std::int64_t capped(std::size_t n) noexcept {
     return static_cast<std::int64_t>(std::min<std::size_t>(n, ExponentCap));
 }
 
-std::optional<std::size_t> memoryIndex(std::string_view label) noexcept {
-    const auto it = std::find(keys::MemoryKeys.begin(), keys::MemoryKeys.end(), label);
-    if (it == keys::MemoryKeys.end()) {
-        return std::nullopt;
-    }
-    return static_cast<std::size_t>(it - keys::MemoryKeys.begin());
-}
-
 bool isNumberEntryKey(std::string_view label) noexcept {
     return (label.size() == 1 && (isDigit(label[0]) || label[0] == '.')) || label == keys::Exp ||
            label == keys::Backspace;
-}
-
-bool isOperator(std::string_view label) noexcept {
-    return label == keys::Add || label == keys::Subtract || label == keys::Multiply ||
-           label == keys::Divide;
 }
 
 double negated(double x) noexcept {

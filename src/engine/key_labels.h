@@ -1,6 +1,8 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
+#include <optional>
 #include <string_view>
 
 // The key labels that the keypad, the keyboard mapping and the engine exchange.
@@ -52,5 +54,25 @@ inline constexpr std::array<std::string_view, 32> All = {
     Digit8, Digit9,     Point,  Exp,    Backspace, ChangeSign, Enter, Clear,
     AllClear, Drop,     Swap,   Roll,   Add,      Subtract, Multiply, Divide,
     Store,  Undo,       M1,     M2,     M3,       M4,       M5,       M6};
+
+// True for the characters "0" to "9" (also inside typed or formatted text).
+constexpr bool isDigit(char c) noexcept {
+    return c >= '0' && c <= '9';
+}
+
+// True for "+", "−", "×" and "÷".
+constexpr bool isOperator(std::string_view label) noexcept {
+    return label == Add || label == Subtract || label == Multiply || label == Divide;
+}
+
+// The register index 0..5 of "M1".."M6"; nothing for any other label.
+constexpr std::optional<std::size_t> memoryIndex(std::string_view label) noexcept {
+    for (std::size_t i = 0; i < MemoryKeys.size(); ++i) {
+        if (label == MemoryKeys[i]) {
+            return i;
+        }
+    }
+    return std::nullopt;
+}
 
 } // namespace orvane::keys

@@ -123,7 +123,7 @@ std::string keyToolTip(std::string_view label) {
 }
 
 std::string_view keyDescription(std::string_view label, const KeyFlags& flags) noexcept {
-    if (!memoryIndex(label)) {
+    if (!k::memoryIndex(label)) {
         // STO shows its armed state only by colour, CLR not at all: say it.
         return flags.armed ? "Armed" : std::string_view{};
     }

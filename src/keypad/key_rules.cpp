@@ -77,10 +77,6 @@ constexpr std::uint32_t pick(Brightness brightness, std::uint32_t light,
     return brightness == Brightness::light ? light : dark;
 }
 
-bool isOperator(std::string_view label) noexcept {
-    return label == k::Add || label == k::Subtract || label == k::Multiply || label == k::Divide;
-}
-
 bool anyRegisterHoldsValue(const MemoryRegisters& memory) noexcept {
     return std::any_of(memory.begin(), memory.end(),
                        [](const std::optional<double>& r) { return r.has_value(); });
@@ -120,15 +116,6 @@ int columnEdge(int width, std::size_t column, std::size_t columns) {
                         static_cast<long long>(columns));
 }
 
-std::optional<std::size_t> memoryIndex(std::string_view label) noexcept {
-    for (std::size_t i = 0; i < k::MemoryKeys.size(); ++i) {
-        if (label == k::MemoryKeys[i]) {
-            return i;
-        }
-    }
-    return std::nullopt;
-}
-
 bool isDisabled(std::string_view label, const GridInputs& in) noexcept {
     if (label == k::Undo) {
         return !in.canUndo;
@@ -139,7 +126,7 @@ bool isDisabled(std::string_view label, const GridInputs& in) noexcept {
     if (label == k::Swap || label == k::Roll) {
         return in.stackDepth < 2;
     }
-    if (isOperator(label)) {
+    if (k::isOperator(label)) {
         // A typed number is pushed first, so it counts as one operand.
         return in.entering ? in.stackDepth < 1 : in.stackDepth < 2;
     }
@@ -160,7 +147,7 @@ bool isDisabled(std::string_view label, const GridInputs& in) noexcept {
 
 KeyFlags keyFlags(std::string_view label, const GridInputs& in) noexcept {
     KeyFlags flags;
-    if (const auto index = memoryIndex(label)) {
+    if (const auto index = k::memoryIndex(label)) {
         const bool hasValue = in.memory[*index].has_value();
         flags.storeTarget = in.storeMode;
         flags.clearTarget = in.clearMode && hasValue;

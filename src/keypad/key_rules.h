@@ -61,9 +61,6 @@ struct KeyFlags {
     bool operator==(const KeyFlags&) const = default;
 };
 
-// The register index 0..5 of "M1".."M6"; nothing for any other label.
-std::optional<std::size_t> memoryIndex(std::string_view label) noexcept;
-
 // Whether the key with this label is disabled in the given state. Labels are compared as
 // exact strings; unknown labels are never disabled.
 bool isDisabled(std::string_view label, const GridInputs& inputs) noexcept;

@@ -43,8 +43,9 @@ CalculatorScreen::CalculatorScreen(ThemeSetting themeMode,
     setAttribute(Qt::WA_OpaquePaintEvent);
     display_ = new StackDisplay(this);
     grid_ = new ButtonGrid(haptics, this);
-    grid_->setOnButton([this](std::string_view label) { onButton(label); });
-    grid_->setOnSettings([this] { openSettings(); });
+    grid_->setHapticEnabled(hapticEnabled_);
+    connect(grid_, &ButtonGrid::keyPressed, this, &CalculatorScreen::onButton);
+    connect(grid_, &ButtonGrid::settingsRequested, this, &CalculatorScreen::openSettings);
 
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
@@ -66,6 +67,7 @@ CalculatorScreen::CalculatorScreen(ThemeSetting themeMode,
         }
         if (!touched_.hapticEnabled) {
             hapticEnabled_ = s.hapticEnabled;
+            grid_->setHapticEnabled(hapticEnabled_);
         }
         if (!touched_.undoLimit) {
             engine_.setUndoLimit(s.undoLimit);
@@ -101,7 +103,6 @@ void CalculatorScreen::onButton(std::string_view label) {
 void CalculatorScreen::refresh() {
     display_->setInputs(engine_.stack(), engine_.buffer(), engine_.entering(), decimalPlaces_,
                         thousandsSep_);
-    grid_->setHapticEnabled(hapticEnabled_);
     grid_->setInputs(gridInputs(engine_));
     ++refreshCount_;
 }
@@ -149,7 +150,7 @@ void CalculatorScreen::setThousandsSep(bool on) {
 void CalculatorScreen::setHapticEnabled(bool on) {
     touched_.hapticEnabled = true;
     hapticEnabled_ = on;
-    refresh();
+    grid_->setHapticEnabled(on);
     savePref(prefkeys::HapticEnabled, on);
 }
 

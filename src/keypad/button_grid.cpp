@@ -5,7 +5,6 @@
 
 #include <QResizeEvent>
 
-#include <utility>
 
 namespace orvane {
 
@@ -19,18 +18,10 @@ ButtonGrid::ButtonGrid(Haptics* haptics, QWidget* parent)
             auto* key = new CalcButton(this);
             key->setDefinition(def);
             key->setHaptics(haptics);
-            // Labels are static constants, so the view outlives every key.
-            key->setOnTap([this, label = def.label] {
-                if (onButton_) {
-                    onButton_(label);
-                }
-            });
+            connect(key, &CalcButton::tapped, this, &ButtonGrid::keyPressed);
             if (def.label == keys::AllClear) {
-                key->setOnLongPress([this] {
-                    if (onSettings_) {
-                        onSettings_();
-                    }
-                });
+                key->setLongPressEnabled(true);
+                connect(key, &CalcButton::longPressed, this, &ButtonGrid::settingsRequested);
             }
             rows_[r].push_back(key);
         }
@@ -39,14 +30,6 @@ ButtonGrid::ButtonGrid(Haptics* haptics, QWidget* parent)
 }
 
 ButtonGrid::~ButtonGrid() = default;
-
-void ButtonGrid::setOnButton(std::function<void(std::string_view)> onButton) {
-    onButton_ = std::move(onButton);
-}
-
-void ButtonGrid::setOnSettings(std::function<void()> onSettings) {
-    onSettings_ = std::move(onSettings);
-}
 
 void ButtonGrid::setHapticEnabled(bool on) {
     for (const auto& row : rows_) {

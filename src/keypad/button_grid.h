@@ -5,7 +5,6 @@
 #include <QWidget>
 
 #include <array>
-#include <functional>
 #include <string_view>
 #include <vector>
 
@@ -17,18 +16,17 @@ class Haptics;
 // The keypad: seven rows of keys (six memory keys, the command row, then four keys per
 // row), two half rows and five full rows filling the height exactly. It is redrawn from
 // GridInputs after every key; the keys themselves carry no calculator state. An accepted
-// tap sends the key's label to onButton; a long press on AC runs onSettings. To accessibility
+// tap emits keyPressed with the key's label; a long press on AC emits settingsRequested. To accessibility
 // clients it is "Keypad", and each key has its name in words, a tooltip and its availability.
 class ButtonGrid : public QWidget {
+    Q_OBJECT
+
 public:
     // `haptics` may be null (no haptic taps); it must outlive the grid.
     explicit ButtonGrid(Haptics* haptics, QWidget* parent = nullptr);
     ~ButtonGrid() override;
 
-    // Receives the label of every accepted tap (one of orvane::keys).
-    void setOnButton(std::function<void(std::string_view)> onButton);
-    // Runs on a long press on AC, in every state.
-    void setOnSettings(std::function<void()> onSettings);
+    // Whether accepted taps request a haptic impact; set when the setting changes.
     void setHapticEnabled(bool on);
 
     // Recomputes every key's style and flags; only keys whose look changes repaint.
@@ -43,6 +41,12 @@ public:
 
     QSize sizeHint() const override;
 
+signals:
+    // The label of every accepted tap (one of orvane::keys).
+    void keyPressed(std::string_view label);
+    // A long press on AC, in every state.
+    void settingsRequested();
+
 protected:
     void resizeEvent(QResizeEvent* event) override;
 
@@ -50,8 +54,6 @@ private:
     void layoutKeys();
 
     std::array<std::vector<CalcButton*>, detail::RowCount> rows_;
-    std::function<void(std::string_view)> onButton_;
-    std::function<void()> onSettings_;
     GridInputs inputs_;
 };
 

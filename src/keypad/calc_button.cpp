@@ -171,37 +171,9 @@ void CalcButton::setFlags(const detail::KeyFlags& flags) {
     update();
 }
 
-void CalcButton::setStoreTarget(bool on) {
-    detail::KeyFlags flags = flags_;
-    flags.storeTarget = on;
-    setFlags(flags);
-}
-
-void CalcButton::setClearTarget(bool on) {
-    detail::KeyFlags flags = flags_;
-    flags.clearTarget = on;
-    setFlags(flags);
-}
-
-void CalcButton::setMemoryEmpty(bool on) {
-    detail::KeyFlags flags = flags_;
-    flags.memoryEmpty = on;
-    setFlags(flags);
-}
-
-void CalcButton::setKeyDisabled(bool on) {
-    detail::KeyFlags flags = flags_;
-    flags.disabled = on;
-    setFlags(flags);
-}
-
-void CalcButton::setOnTap(std::function<void()> action) {
-    onTap_ = std::move(action);
-}
-
-void CalcButton::setOnLongPress(std::function<void()> action) {
-    onLongPress_ = std::move(action);
-    if (!onLongPress_) {
+void CalcButton::setLongPressEnabled(bool on) {
+    longPressEnabled_ = on;
+    if (!on) {
         longPressTimer_->stop();
     }
 }
@@ -352,7 +324,7 @@ void CalcButton::mousePressEvent(QMouseEvent* event) {
     }
     longPressed_ = false;
     startSplash(event->position());
-    if (onLongPress_) {
+    if (longPressEnabled_) {
         longPressTimer_->start(QGuiApplication::styleHints()->mousePressAndHoldInterval());
     }
 }
@@ -397,24 +369,22 @@ void CalcButton::changeEvent(QEvent* event) {
 }
 
 void CalcButton::runTap() {
-    if (!detail::acceptsTaps(flags_)) {
+    // The enabled state is the acceptance rule; it is read again here because a click that
+    // accessibility started lands later, after the key may have been disabled.
+    if (!isEnabled()) {
         return;
     }
     if (hapticEnabled_ && haptics_ != nullptr) {
         haptics_->lightImpact();
     }
-    if (onTap_) {
-        onTap_();
-    }
+    emit tapped(def_.label);
 }
 
 void CalcButton::runLongPress() {
     longPressed_ = true;
     setDown(false);
     fadeSplash();
-    if (onLongPress_) {
-        onLongPress_();
-    }
+    emit longPressed();
 }
 
 void CalcButton::startSplash(QPointF center) {

@@ -11,7 +11,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
-#include <functional>
+#include <string_view>
 
 class QTimer;
 class QVariantAnimation;
@@ -22,11 +22,13 @@ class Haptics;
 
 // One key of the keypad. It paints itself from its definition, flags and theme lightness,
 // decides whether it takes taps, and on an accepted tap requests a light haptic impact
-// (when enabled) before it runs its tap action. Its QWidget enabled state is "takes taps":
+// (when enabled) before it emits tapped(). Its QWidget enabled state is "takes taps":
 // a key that refuses taps shows no highlight or splash, sends nothing, and reads as
 // unavailable to a screen reader, whose Press action is an ordinary tap. Setters that change
 // nothing do not repaint.
 class CalcButton : public QAbstractButton {
+    Q_OBJECT
+
 public:
     explicit CalcButton(QWidget* parent = nullptr);
     ~CalcButton() override;
@@ -36,26 +38,19 @@ public:
     const detail::BtnDef& definition() const noexcept { return def_; }
 
     // Sets storeTarget, clearTarget, memoryEmpty and disabled at once; a memory key's
-    // accessible description follows them.
+    // accessible description follows them. Disabled dims the label and the key refuses taps.
     void setFlags(const detail::KeyFlags& flags);
     const detail::KeyFlags& flags() const noexcept { return flags_; }
-    void setStoreTarget(bool on);
-    void setClearTarget(bool on);
-    void setMemoryEmpty(bool on);
-    // Dims the label; the key then refuses taps. (QWidget::setDisabled is a different thing.)
-    void setKeyDisabled(bool on);
 
     // Whether an accepted tap requests a haptic impact from `haptics` (which may be null;
     // it must outlive the key).
     void setHaptics(Haptics* haptics) noexcept { haptics_ = haptics; }
     void setHapticEnabled(bool on) noexcept { hapticEnabled_ = on; }
 
-    // Runs after the haptic request on every accepted tap.
-    void setOnTap(std::function<void()> action);
-    // Runs when the key is held for the platform's press-and-hold interval; the release that
-    // ends such a press is not a tap. An empty action turns long presses off. A key that
-    // refuses taps gets no presses at all (AC, the one key with a long press, never refuses).
-    void setOnLongPress(std::function<void()> action);
+    // With long presses on, holding the key for the platform's press-and-hold interval emits
+    // longPressed(), and the release that ends such a press is not a tap. A key that refuses
+    // taps gets no presses at all (AC, the one key with a long press, never refuses).
+    void setLongPressEnabled(bool on);
 
     // The theme's lightness from 0 (dark) to 1 (light); colours in between are blended.
     void setLightness(double t);
@@ -67,6 +62,11 @@ public:
 
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
+
+signals:
+    // After the haptic request, on every accepted tap; the label is the key's own.
+    void tapped(std::string_view label);
+    void longPressed();
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -108,8 +108,7 @@ private:
     double lightness_ = 0.0;
     Haptics* haptics_ = nullptr;
     bool hapticEnabled_ = false;
-    std::function<void()> onTap_;
-    std::function<void()> onLongPress_;
+    bool longPressEnabled_ = false;
     QTimer* longPressTimer_ = nullptr;
     bool longPressed_ = false;
     QVariantAnimation* splashGrowth_ = nullptr;

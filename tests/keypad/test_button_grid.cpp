@@ -90,8 +90,10 @@ void TestButtonGrid::init() {
     log_.clear();
     haptics_ = std::make_unique<RecordingHaptics>(&log_);
     grid_ = std::make_unique<ButtonGrid>(haptics_.get());
-    grid_->setOnButton([this](std::string_view label) { log_.emplace_back(label); });
-    grid_->setOnSettings([this] { log_.emplace_back("settings"); });
+    connect(grid_.get(), &ButtonGrid::keyPressed, this,
+            [this](std::string_view label) { log_.emplace_back(label); });
+    connect(grid_.get(), &ButtonGrid::settingsRequested, this,
+            [this] { log_.emplace_back("settings"); });
     grid_->setHapticEnabled(true);
     grid_->resize(360, 600);
     grid_->show();
@@ -219,7 +221,8 @@ void TestButtonGrid::hapticsOffSendsOnlyTheLabel() {
 void TestButtonGrid::gridWithoutHapticsStillSends() {
     Log sent;
     ButtonGrid grid(nullptr);
-    grid.setOnButton([&sent](std::string_view label) { sent.emplace_back(label); });
+    connect(&grid, &ButtonGrid::keyPressed, this,
+            [&sent](std::string_view label) { sent.emplace_back(label); });
     grid.setHapticEnabled(true);
     grid.resize(300, 480);
     grid.show();

@@ -72,7 +72,7 @@ void TestCalcButton::init() {
     button_->setDefinition({k::M4, BtnStyle::memory});
     button_->setHaptics(haptics_.get());
     button_->setHapticEnabled(true);
-    button_->setOnTap([this] { log_.emplace_back("tap"); });
+    connect(button_.get(), &CalcButton::tapped, this, [this] { log_.emplace_back("tap"); });
     button_->resize(90, 60);
     button_->show();
     QVERIFY(QTest::qWaitForWindowExposed(button_.get()));
@@ -91,11 +91,13 @@ void TestCalcButton::acceptsTapsFollowsFlags_data() {
     QTest::addColumn<bool>("accepts");
 
     QTest::newRow("plain key") << KeyFlags{} << true;
-    QTest::newRow("disabled") << KeyFlags{false, false, false, true} << false;
-    QTest::newRow("empty register") << KeyFlags{false, false, true, false} << false;
-    QTest::newRow("empty register as store target") << KeyFlags{true, false, true, false} << true;
-    QTest::newRow("disabled store target") << KeyFlags{true, false, true, true} << false;
-    QTest::newRow("clear target") << KeyFlags{false, true, false, false} << true;
+    QTest::newRow("disabled") << KeyFlags{.disabled = true} << false;
+    QTest::newRow("empty register") << KeyFlags{.memoryEmpty = true} << false;
+    QTest::newRow("empty register as store target")
+        << KeyFlags{.storeTarget = true, .memoryEmpty = true} << true;
+    QTest::newRow("disabled store target")
+        << KeyFlags{.storeTarget = true, .memoryEmpty = true, .disabled = true} << false;
+    QTest::newRow("clear target") << KeyFlags{.clearTarget = true} << true;
 }
 
 void TestCalcButton::acceptsTapsFollowsFlags() {
@@ -141,7 +143,7 @@ void TestCalcButton::accessiblePressRefusedBeforeItLandsSendsNothing() {
     // could do: the click is judged by the flags at the moment it lands.
     button_->setDefinition({k::Divide, BtnStyle::operator_});
     pressAccessibly(button_.get());
-    button_->setKeyDisabled(true);
+    button_->setFlags(KeyFlags{.disabled = true});
     QTest::qWait(PressLandsMs);
     QVERIFY(log_.empty());
     QVERIFY(!button_->isDown());
@@ -151,8 +153,7 @@ void TestCalcButton::settersRepaintOnlyOnChange() {
     // Unchanged inputs: no paint at all.
     button_->setDefinition({k::M4, BtnStyle::memory});
     button_->setFlags(KeyFlags{});
-    button_->setStoreTarget(false);
-    button_->setKeyDisabled(false);
+    button_->setFlags(KeyFlags{.storeTarget = false, .disabled = false});
     button_->setLightness(0.0);
     settle();
     QCOMPARE(counter_.count(button_.get()), 0);
@@ -162,7 +163,7 @@ void TestCalcButton::settersRepaintOnlyOnChange() {
     button_->setLightness(-3.0);
     QTRY_COMPARE(counter_.count(button_.get()), 2);
     button_->setLightness(0.0); // clamped before, so no change now
-    button_->setClearTarget(true);
+    button_->setFlags(KeyFlags{.clearTarget = true});
     QTRY_COMPARE(counter_.count(button_.get()), 3);
     button_->setDefinition({k::M4, BtnStyle::enter});
     QTRY_COMPARE(counter_.count(button_.get()), 4);
@@ -196,13 +197,11 @@ void TestCalcButton::memoryKeyDescriptionFollowsFlags() {
     QCOMPARE(iface->text(QAccessible::Name), QStringLiteral("Memory 4"));
     QCOMPARE(iface->text(QAccessible::Description), QStringLiteral("Holds a value"));
 
-    KeyFlags empty;
-    empty.memoryEmpty = true;
-    button_->setFlags(empty);
+    button_->setFlags(KeyFlags{.memoryEmpty = true});
     QCOMPARE(iface->text(QAccessible::Description), QStringLiteral("Empty"));
     QVERIFY(iface->state().disabled);
 
-    button_->setStoreTarget(true);
+    button_->setFlags(KeyFlags{.storeTarget = true, .memoryEmpty = true});
     QCOMPARE(iface->text(QAccessible::Description), QStringLiteral("Store target"));
     QVERIFY(!iface->state().disabled);
 
@@ -227,7 +226,7 @@ void TestCalcButton::pressedKeyShowsHighlight() {
     QTRY_COMPARE(hex(button_->grab().toImage().pixel(probe)), hex(face));
 
     // A key that refuses taps does not light up.
-    button_->setKeyDisabled(true);
+    button_->setFlags(KeyFlags{.disabled = true});
     QTest::mousePress(button_.get(), Qt::LeftButton, {}, QPoint(8, 30));
     QCOMPARE(hex(button_->grab().toImage().pixel(probe)), hex(face));
     QTest::mouseRelease(button_.get(), Qt::LeftButton, {}, QPoint(8, 30));

@@ -6,6 +6,7 @@
 #include <QDBusPendingCall>
 #include <QDBusPendingCallWatcher>
 #include <QDBusVariant>
+#include <QMetaMethod>
 #include <QMetaObject>
 #include <QMetaType>
 
@@ -22,6 +23,23 @@ constexpr int ReadTimeoutMs = 5000;
 const QString AppearanceNamespace = QStringLiteral("org.freedesktop.appearance");
 const QString ColorSchemeKey = QStringLiteral("color-scheme");
 
+// Registers the types of the signals that `type` declares beyond its base class.
+// Connecting to a signal of a QDBusAbstractInterface subscribes on the bus only once Qt has
+// found every parameter type by its name, and Qt 6.4 knows a type's name only after that
+// type has been registered: QDBusVariant is not, until something in the process happens to
+// use it. Otherwise the connection is made, but no SettingChanged ever arrives.
+void registerSignalTypes(const QMetaObject& type) {
+    for (int i = type.methodOffset(); i < type.methodCount(); ++i) {
+        const QMetaMethod method = type.method(i);
+        if (method.methodType() != QMetaMethod::Signal) {
+            continue;
+        }
+        for (int p = 0; p < method.parameterCount(); ++p) {
+            method.parameterMetaType(p).id(); // registers the type under its name
+        }
+    }
+}
+
 // The portal's Settings interface. Declaring its signal here lets it be connected like any
 // Qt signal; the signal keeps the bus's member name so that Qt can match it.
 class PortalSettings : public QDBusAbstractInterface {
@@ -31,7 +49,9 @@ public:
     PortalSettings(const QDBusConnection& bus, QObject* parent)
         : QDBusAbstractInterface(QStringLiteral("org.freedesktop.portal.Desktop"),
                                  QStringLiteral("/org/freedesktop/portal/desktop"),
-                                 "org.freedesktop.portal.Settings", bus, parent) {}
+                                 "org.freedesktop.portal.Settings", bus, parent) {
+        registerSignalTypes(staticMetaObject);
+    }
 
 signals:
     void SettingChanged(const QString& ns, const QString& key, const QDBusVariant& value);

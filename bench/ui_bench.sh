@@ -4,6 +4,12 @@
 # interleaved (bare, Orvane, bare, Orvane, ...) and medians are printed with their ratios.
 #
 #   bench/ui_bench.sh [-b build-dir] [-n runs] [-r key-groups] [-t theme-changes]
+#                     [-s scale-factor] [-a name=orvane-binary]...
+#
+# -s runs every program at that QT_SCALE_FACTOR (the screen grows with it, so the window fits).
+# -a adds another Orvane build to the same interleaved runs (e.g. one with a change taken out),
+# so two builds are compared against the same bare windows; it may be given more than once.
+# The builds of one run take turns in going first. -t 0 leaves the theme frames out.
 #
 # Not a test: figures depend on the machine and its load. Everything is software rendered.
 set -euo pipefail
@@ -13,14 +19,28 @@ build="$root/build-perf"
 runs=15
 keyGroups=24
 themeChanges=10
-while getopts "b:n:r:t:" opt; do
+scale=1
+names=(app)
+others=()
+usage="usage: $0 [-b build-dir] [-n runs] [-r key-groups] [-t theme-changes] [-s scale-factor] [-a name=orvane-binary]..."
+while getopts "b:n:r:t:s:a:" opt; do
   case "$opt" in
     b) build="$OPTARG" ;;
     n) runs="$OPTARG" ;;
     r) keyGroups="$OPTARG" ;;
     t) themeChanges="$OPTARG" ;;
-    *) echo "usage: $0 [-b build-dir] [-n runs] [-r key-groups] [-t theme-changes]" >&2; exit 2 ;;
+    s) scale="$OPTARG" ;;
+    a)
+      case "$OPTARG" in
+        *=*) names+=("${OPTARG%%=*}") && others+=("${OPTARG#*=}") ;;
+        *) echo "$usage" >&2; exit 2 ;;
+      esac
+      ;;
+    *) echo "$usage" >&2; exit 2 ;;
   esac
+done
+for other in "${others[@]}"; do
+  [ -x "$other" ] || { echo "$0: not a program: $other" >&2; exit 2; }
 done
 
 # shellcheck source-path=SCRIPTDIR/.. source=scripts/deps.sh
@@ -31,7 +51,8 @@ ensure_packages "${BUILD_PACKAGES[@]}" libbenchmark-dev xvfb libx11-dev libxdama
 cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DORVANE_WERROR=ON >/dev/null
 ninja -C "$build" orvane bench/bare_window bench/theme_bench bench/xperf >/dev/null
 
-app="$build/src/app/orvane"
+# The Orvane builds by name: this tree's first, then those of -a.
+programs=("$build/src/app/orvane" "${others[@]}")
 bare="$build/bench/bare_window"
 xperf="$build/bench/xperf"
 
@@ -51,11 +72,15 @@ mkdir -p "$work/home" "$work/runtime"
 chmod 700 "$work/runtime"
 export HOME="$work/home" XDG_CONFIG_HOME="$work/home/.config" XDG_CACHE_HOME="$work/home/.cache"
 export XDG_DATA_HOME="$work/home/.local/share" XDG_RUNTIME_DIR="$work/runtime"
-export QT_QPA_PLATFORM=xcb
-unset DBUS_SESSION_BUS_ADDRESS WAYLAND_DISPLAY
+export QT_QPA_PLATFORM=xcb QT_SCALE_FACTOR="$scale"
+unset DBUS_SESSION_BUS_ADDRESS WAYLAND_DISPLAY QT_AUTO_SCREEN_SCALE_FACTOR QT_SCREEN_SCALE_FACTORS
+unset QT_ENABLE_HIGHDPI_SCALING
 
+# The screen grows with the scale factor, so the window (360x640 logical) fits on it.
+screenSize="$(awk -v s="$scale" 'BEGIN { f = s < 1 ? 1 : s
+  printf "%dx%d", int(1280 * f + 0.999), int(1024 * f + 0.999) }')"
 exec 3>"$work/displayfd"
-Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp >"$work/xvfb.log" 2>&1 &
+Xvfb -displayfd 3 -screen 0 "${screenSize}x24" -nolisten tcp >"$work/xvfb.log" 2>&1 &
 xvfbPid=$!
 for _ in $(seq 100); do
   [ -s "$work/displayfd" ] && break
@@ -66,7 +91,7 @@ export DISPLAY
 
 # Digits, ENTER and the four operators, as keys of the real keyboard: groups of "digits ENTER
 # digits operator" with random numbers of one to four digits, so the display keeps showing
-# numbers it has not shown before. Each run has its own sequence; both programs of a run get
+# numbers it has not shown before. Each run has its own sequence; every program of a run gets
 # the same one.
 keySequence() { # seed
   awk -v seed="$1" -v groups="$keyGroups" 'BEGIN {
@@ -91,28 +116,41 @@ runStart() { # name program seed
 # One run under /usr/bin/time for the peak resident set.
 runMemory() { # name program seed
   local keys=""
-  [ "$1" = app ] && [ "$keyGroups" -gt 0 ] && keys="$(keySequence "$3")"
+  [ "$1" != bare ] && [ "$keyGroups" -gt 0 ] && keys="$(keySequence "$3")"
   "$xperf" -k "$keys" -- /usr/bin/time -f "%M" -o "$work/rss" "$2" 2>>"$work/stderr.log" \
     >/dev/null
   echo "$1 rss_kb $(tail -n1 "$work/rss")" >>"$work/results"
 }
 
 loadBefore="$(cut -d' ' -f1-3 /proc/loadavg)"
+startedAt="$(date -u '+%Y-%m-%d %H:%M UTC')"
 # Warm the page cache and the font cache first; these runs are not counted.
 runStart bare "$bare" 0
-runStart app "$app" 0
+for p in "${!programs[@]}"; do
+  runStart "${names[$p]}" "${programs[$p]}" 0
+done
 : >"$work/results"
 
+count=${#programs[@]}
 for i in $(seq "$runs"); do
   runStart bare "$bare" "$i"
-  runStart app "$app" "$i"
+  # The Orvane builds take turns in going first, so none always runs on a warmer machine.
+  for k in $(seq 0 $((count - 1))); do
+    p=$(((i + k) % count))
+    runStart "${names[$p]}" "${programs[$p]}" "$i"
+  done
   runMemory bare "$bare" "$i"
-  runMemory app "$app" "$i"
+  for k in $(seq 0 $((count - 1))); do
+    p=$(((i + k) % count))
+    runMemory "${names[$p]}" "${programs[$p]}" "$i"
+  done
   printf '\rrun %d/%d' "$i" "$runs" >&2
 done
 echo >&2
 
-"$build/bench/theme_bench" "$themeChanges" >"$work/theme" 2>>"$work/stderr.log"
+if [ "$themeChanges" -gt 0 ]; then
+  "$build/bench/theme_bench" "$themeChanges" >"$work/theme" 2>>"$work/stderr.log"
+fi
 
 calc() { awk "BEGIN { print $1 }"; }
 
@@ -131,32 +169,39 @@ series() { # name field [key-filter]
     awk -v n="$1" -v f="$2" '$1 == n && $2 == f { print $3 }' "$work/results"
   fi
 }
+label() { # name
+  if [ "$1" = bare ]; then echo "bare Qt 6"; elif [ "$1" = app ]; then echo "Orvane"; else echo "$1"; fi
+}
 
-read -r bareStart _ _ < <(series bare first_frame_us | stats)
-read -r appStart _ _ < <(series app first_frame_us | stats)
-read -r bareCpu _ _ < <(series bare first_frame_cpu_us | stats)
-read -r appCpu _ _ < <(series app first_frame_cpu_us | stats)
-read -r bareRss _ _ < <(series bare rss_kb | stats)
-read -r appRss _ _ < <(series app rss_kb | stats)
-
-echo "Machine: $(nproc) cores, load average $(cut -d' ' -f1-3 /proc/loadavg) (was $loadBefore at the start);" \
-  "Xvfb $DISPLAY," \
+echo "Run of $startedAt; machine: $(nproc) cores, load average $(cut -d' ' -f1-3 /proc/loadavg)" \
+  "(was $loadBefore at the start); Xvfb $DISPLAY ${screenSize}, QT_SCALE_FACTOR=$scale," \
   "software rendering; $runs interleaved runs each"
-printf '%-34s %12s %12s %8s\n' "figure (median)" "bare Qt 6" "Orvane" "ratio"
-printf '%-34s %10.1f ms %10.1f ms %8.2f\n' "start-up to first painted frame" \
-  "$(calc "$bareStart / 1000")" "$(calc "$appStart / 1000")" \
-  "$(calc "$appStart / $bareStart")"
-printf '%-34s %10.1f ms %10.1f ms %8.2f\n' "  CPU time used by then" \
-  "$(calc "$bareCpu / 1000")" "$(calc "$appCpu / 1000")" "$(calc "$appCpu / $bareCpu")"
-printf '%-34s %10.1f MB %10.1f MB %8.2f\n' "peak resident memory" \
-  "$(calc "$bareRss / 1024")" "$(calc "$appRss / 1024")" \
-  "$(calc "$appRss / $bareRss")"
+echo "Orvane: ${programs[0]}"
+for p in $(seq 1 $((count - 1))); do
+  echo "${names[$p]}: ${programs[$p]}"
+done
+echo
+read -r bareStart _ _ < <(series bare first_frame_us | stats)
+read -r bareCpu _ _ < <(series bare first_frame_cpu_us | stats)
+read -r bareRss _ _ < <(series bare rss_kb | stats)
+printf '%-14s %26s %26s %26s\n' "median of runs" "start-up to first frame" "  CPU time used by then" \
+  "peak resident memory"
+for name in bare "${names[@]}"; do
+  read -r start _ _ < <(series "$name" first_frame_us | stats)
+  read -r cpu _ _ < <(series "$name" first_frame_cpu_us | stats)
+  read -r rss _ _ < <(series "$name" rss_kb | stats)
+  printf '%-14s %12.1f ms (%5.2fx) %12.1f ms (%5.2fx) %12.1f MB (%5.2fx)\n' "$(label "$name")" \
+    "$(calc "$start / 1000")" "$(calc "$start / $bareStart")" \
+    "$(calc "$cpu / 1000")" "$(calc "$cpu / $bareCpu")" \
+    "$(calc "$rss / 1024")" "$(calc "$rss / $bareRss")"
+done
 
 if [ "$keyGroups" -gt 0 ]; then
   echo
-  printf '%-24s %21s %21s %21s\n' "key press to repaint" "bare Qt 6 (QLabel)" "Orvane" \
-    "Orvane CPU per key"
-  printf '%-24s %10s %10s %10s %10s %10s %10s %7s\n' "" median p90 median p90 median p90 presses
+  echo "key press to repaint; ratios are to the bare window (QLabel) of the same runs"
+  printf '%-10s %-14s %9s %9s %8s %8s %12s %12s %7s\n' "" "" median p90 "median" "p90" \
+    "CPU median" "CPU p90" presses
+  printf '%-10s %-14s %9s %9s %8s %8s\n' "" "" "" "" "ratio" "ratio"
   for kind in digits ENTER operators all; do
     case "$kind" in
       digits) filter='^[0-9]$' ;;
@@ -165,16 +210,20 @@ if [ "$keyGroups" -gt 0 ]; then
       all) filter='.' ;;
     esac
     read -r bm bp _ < <(series bare key_us "$filter" | stats)
-    read -r m p n < <(series app key_us "$filter" | stats)
-    read -r cm cp _ < <(series app key_cpu_us "$filter" | stats)
-    printf '%-24s %7.2f ms %7.2f ms %7.2f ms %7.2f ms %7.2f ms %7.2f ms %7d\n' "$kind" \
-      "$(calc "$bm / 1000")" "$(calc "$bp / 1000")" "$(calc "$m / 1000")" "$(calc "$p / 1000")" \
-      "$(calc "$cm / 1000")" "$(calc "$cp / 1000")" "$n"
+    for name in bare "${names[@]}"; do
+      read -r m p n < <(series "$name" key_us "$filter" | stats)
+      read -r cm cp _ < <(series "$name" key_cpu_us "$filter" | stats)
+      printf '%-10s %-14s %6.2f ms %6.2f ms %7.2fx %7.2fx %9.2f ms %9.2f ms %7d\n' "$kind" \
+        "$(label "$name")" "$(calc "$m / 1000")" "$(calc "$p / 1000")" "$(calc "$m / $bm")" \
+        "$(calc "$p / $bp")" "$(calc "$cm / 1000")" "$(calc "$cp / 1000")" "$n"
+    done
   done
   missed="$(grep -c ' key_none ' "$work/results" || true)"
   [ "$missed" = 0 ] || echo "key presses without a repaint: $missed"
 fi
 
-echo
-echo "theme change (200 ms animation), UI-thread work per frame:"
-tail -n3 "$work/theme"
+if [ "$themeChanges" -gt 0 ]; then
+  echo
+  echo "theme change (200 ms animation), UI-thread work per frame:"
+  tail -n3 "$work/theme"
+fi

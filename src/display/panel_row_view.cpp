@@ -2,25 +2,16 @@
 
 #include <QAccessible>
 #include <QAccessibleWidget>
-#include <QCoreApplication>
 #include <QColor>
 #include <QFont>
-#include <QFontInfo>
 #include <QFontMetrics>
-#include <QGlyphRun>
 #include <QMouseEvent>
 #include <QPainter>
-#include <QRawFont>
 #include <QStaticText>
 #include <QTransform>
 
 #include <algorithm>
-#include <cmath>
-#include <cstdint>
-#include <optional>
-#include <string>
 #include <utility>
-#include <vector>
 
 namespace orvane::detail {
 namespace {
@@ -53,233 +44,15 @@ QAccessibleInterface* panelRowAccessibleFactory(const QString& className, QObjec
     return nullptr;
 }
 
-// One column of a row as painted.
-struct PieceKey {
-    bool value = false; // the value column (right-aligned, cut at its start), else the label
-    std::string text;
-    QFont font;
-    std::uint32_t color = 0;
-    int width = 0;
-    int height = 0;
-    qreal ratio = 1;
-
-    bool operator==(const PieceKey&) const = default;
-};
-
-// A font for drawing glyph by glyph: numbers in a fixed-pitch font need no shaping, only a
-// glyph and an advance per character, which is far cheaper than a text layout.
-struct GlyphFont {
-    QFont font;
-    QRawFont raw;
-    bool usable = false;
-};
-
-GlyphFont glyphFont(const QFont& font);
-
-// A number laid out glyph by glyph, cut at its start as a text layout would cut it when it is
-// wider than `width`; or nothing when it needs a text layout after all (a character the font
-// lacks).
-std::optional<QGlyphRun> glyphRun(const QFont& font, const QString& text, int width,
-                                  qreal* textWidth) {
-    const GlyphFont f = glyphFont(font);
-    if (!f.usable) {
-        return std::nullopt;
-    }
-    QList<quint32> glyphs = f.raw.glyphIndexesForString(text);
-    if (glyphs.size() != text.size() || glyphs.contains(0u)) {
-        return std::nullopt;
-    }
-    QList<QPointF> advances = f.raw.advancesForGlyphIndexes(glyphs);
-    qreal x = 0;
-    for (const QPointF& advance : advances) {
-        x += advance.x();
-    }
-    if (x > width) {
-        // An ellipsis, then as many of the last characters as fit beside it (widths are whole
-        // 64ths of a pixel, so these sums are exact, as in the layout's own arithmetic).
-        const QList<quint32> ellipsis = f.raw.glyphIndexesForString(QString(QChar(0x2026)));
-        if (ellipsis.size() != 1 || ellipsis.front() == 0) {
-            return std::nullopt;
-        }
-        const QPointF ellipsisAdvance = f.raw.advancesForGlyphIndexes(ellipsis).front();
-        const qreal available = width - ellipsisAdvance.x();
-        if (available < 0) {
-            return std::nullopt;
-        }
-        qsizetype pos = glyphs.size();
-        qsizetype next = glyphs.size();
-        qreal kept = 0;
-        do {
-            pos = next;
-            --next;
-            kept += advances[next].x();
-        } while (next > 0 && kept < available);
-        glyphs = QList<quint32>{ellipsis.front()} + glyphs.mid(pos);
-        advances = QList<QPointF>{ellipsisAdvance} + advances.mid(pos);
-    }
-    QList<QPointF> positions;
-    positions.reserve(advances.size());
-    x = 0;
-    for (const QPointF& advance : advances) {
-        positions.append(QPointF(x, 0));
-        x += advance.x();
-    }
-    QGlyphRun run;
-    run.setRawFont(f.raw);
-    run.setGlyphIndexes(glyphs);
-    run.setPositions(positions);
-    *textWidth = x;
-    return run;
-}
-
-// A blank piece for `key`: `reuse` itself when it has the right size, so that a piece drawn in
-// place of an evicted one touches no fresh memory (on some machines each new page costs more
-// than drawing the whole piece).
-QImage blankPiece(const PieceKey& key, QImage reuse) {
-    const QSize size(std::max(1, static_cast<int>(std::ceil(key.width * key.ratio))),
-                     std::max(1, static_cast<int>(std::ceil(key.height * key.ratio))));
-    QImage image = reuse.size() == size && reuse.format() == QImage::Format_RGB32
-                       ? std::move(reuse)
-                       : QImage(size, QImage::Format_RGB32);
-    image.setDevicePixelRatio(key.ratio);
-    image.fill(QColor::fromRgba(panel::Background));
-    return image;
-}
-
-QImage drawPiece(const PieceKey& key, QImage reuse) {
-    QImage image = blankPiece(key, std::move(reuse));
-    if (key.text.empty()) {
-        return image;
-    }
-    QPainter painter(&image);
-    painter.setPen(QColor::fromRgba(key.color));
-    const QString text = QString::fromStdString(key.text);
-    qreal textWidth = 0;
-    if (key.value) {
-        if (const std::optional<QGlyphRun> run = glyphRun(key.font, text, key.width, &textWidth)) {
-            // A layout line is the ascent plus the descent, rounded up, with the baseline one
-            // ascent below its top: the glyphs land where a text layout would put them.
-            const QRawFont raw = run->rawFont();
-            const qreal line = std::ceil(raw.ascent() + raw.descent());
-            painter.drawGlyphRun(
-                QPointF(key.width - textWidth, (key.height - line) / 2 + raw.ascent()), *run);
-            return image;
-        }
-    }
-    QStaticText laidOut(text);
-    laidOut.setTextFormat(Qt::PlainText);
-    laidOut.prepare(QTransform(), key.font);
-    if (key.value && laidOut.size().width() > key.width) {
-        // The last digits of a number matter most, so a text too wide loses its start.
-        laidOut.setText(QFontMetrics(key.font).elidedText(text, Qt::ElideLeft, key.width));
-        laidOut.prepare(QTransform(), key.font);
-    }
-    const QSizeF size = laidOut.size();
-    painter.setFont(key.font);
-    painter.drawStaticText(
-        QPointF(key.value ? key.width - size.width() : 0, (key.height - size.height()) / 2),
-        laidOut);
-    return image;
-}
-
-class PieceCache {
-public:
-    QImage piece(const PieceKey& key) {
-        ++clock_;
-        for (Entry& e : entries_) {
-            if (e.key == key) {
-                e.used = clock_;
-                return e.image;
-            }
-        }
-        QImage image = drawPiece(key, std::exchange(spare_, QImage()));
-        bytes_ += static_cast<std::size_t>(image.sizeInBytes());
-        entries_.push_back(Entry{key, image, clock_});
-        // The piece just drawn stays even on its own over budget: a row is showing it.
-        while (bytes_ > RowPieceBudget && entries_.size() > 1) {
-            auto oldest = std::min_element(
-                entries_.begin(), entries_.end() - 1,
-                [](const Entry& a, const Entry& b) { return a.used < b.used; });
-            bytes_ -= static_cast<std::size_t>(oldest->image.sizeInBytes());
-            // Kept for the next piece unless a row still shows it.
-            if (oldest->image.isDetached()) {
-                spare_ = std::move(oldest->image);
-            }
-            entries_.erase(oldest);
-        }
-        return image;
-    }
-
-    std::size_t bytes() const noexcept { return bytes_; }
-
-    void clear() {
-        entries_.clear();
-        spare_ = QImage();
-        bytes_ = 0;
-    }
-
-private:
-    struct Entry {
-        PieceKey key;
-        QImage image;
-        std::uint64_t used = 0;
-    };
-    std::vector<Entry> entries_;
-    QImage spare_;
-    std::size_t bytes_ = 0;
-    std::uint64_t clock_ = 0;
-};
-
-// Held until the application goes: fonts and images must not outlive the font database.
-struct Caches {
-    PieceCache pieces;
-    std::vector<GlyphFont> fonts;
-};
-
-Caches*& cachesSlot() {
-    static Caches* caches = nullptr;
-    return caches;
-}
-
-Caches& caches() {
-    Caches*& caches = cachesSlot();
-    if (caches == nullptr) {
-        caches = new Caches;
-        qAddPostRoutine([] {
-            delete cachesSlot();
-            cachesSlot() = nullptr;
-        });
-    }
-    return *caches;
-}
-
-PieceCache& pieceCache() {
-    return caches().pieces;
-}
-
-GlyphFont glyphFont(const QFont& font) {
-    std::vector<GlyphFont>& fonts = caches().fonts;
-    for (const GlyphFont& f : fonts) {
-        if (f.font == font) {
-            return f;
-        }
-    }
-    GlyphFont f{font, QRawFont::fromFont(font), false};
-    f.usable = f.raw.isValid() && QFontInfo(font).fixedPitch() && font.letterSpacing() == 0 &&
-               font.wordSpacing() == 0;
-    fonts.push_back(f);
-    return f;
+// `text` laid out in `font` once, plain text, as it is drawn.
+QStaticText laidOut(const QString& text, const QFont& font) {
+    QStaticText result(text);
+    result.setTextFormat(Qt::PlainText);
+    result.prepare(QTransform(), font);
+    return result;
 }
 
 } // namespace
-
-std::size_t rowPieceBytes() {
-    return pieceCache().bytes();
-}
-
-void clearRowPieces() {
-    pieceCache().clear();
-}
 
 QFont rowFont(RowFont font) {
     const FontSpec wanted = fontSpec(font);
@@ -319,7 +92,6 @@ void PanelRowView::setRow(const PanelRow& row, bool copied) {
         labelFont_ = rowFont(look_.labelFont);
         textFont_ = rowFont(look_.textFont);
     }
-    piecesDirty_ = true;
     // The words follow from the same row and flag as the look, so they change only with it.
     row_ = row;
     copied_ = copied;
@@ -338,33 +110,41 @@ int PanelRowView::labelColumnWidth() const {
     return std::min(width(), panel::LabelWidth + panel::Gap);
 }
 
-void PanelRowView::preparePieces() {
-    const int room = width() - labelColumnWidth();
-    const qreal ratio = devicePixelRatioF();
-    PieceCache& cache = pieceCache();
-    labelPiece_ = cache.piece(PieceKey{false, look_.label, labelFont_, look_.labelColor,
-                                       labelColumnWidth(), height(), ratio});
-    valuePiece_ = room > 0 ? cache.piece(PieceKey{true, look_.text, textFont_, look_.textColor,
-                                                  room, height(), ratio})
-                           : QImage();
-    preparedWidth_ = width();
-    preparedRatio_ = ratio;
-    piecesDirty_ = false;
+QStaticText PanelRowView::valueText(int room) const {
+    const QString text = QString::fromStdString(look_.text);
+    QStaticText result = laidOut(text, textFont_);
+    if (result.size().width() > room) {
+        // The last digits of a number matter most, so a text too wide loses its start.
+        result.setText(QFontMetrics(textFont_).elidedText(text, Qt::ElideLeft, room));
+        result.prepare(QTransform(), textFont_);
+    }
+    return result;
 }
 
 void PanelRowView::paintEvent(QPaintEvent*) {
-    if (width() <= 0) {
+    QPainter painter(this);
+    painter.fillRect(rect(), QColor::fromRgba(panel::Background));
+    const auto middle = [this](const QStaticText& t) { return (height() - t.size().height()) / 2; };
+
+    // The label column clips its text; the value is right-aligned in the rest of the row.
+    const int labelWidth = labelColumnWidth();
+    const QStaticText label = laidOut(QString::fromStdString(look_.label), labelFont_);
+    painter.save();
+    painter.setClipRect(0, 0, labelWidth, height());
+    painter.setFont(labelFont_);
+    painter.setPen(QColor::fromRgba(look_.labelColor));
+    painter.drawStaticText(QPointF(0, middle(label)), label);
+    painter.restore();
+
+    const int room = width() - labelWidth;
+    if (room <= 0 || look_.text.empty()) {
         return;
     }
-    if (piecesDirty_ || preparedWidth_ != width() || preparedRatio_ != devicePixelRatioF()) {
-        preparePieces();
-    }
-    // Both pieces are opaque and cover the row, so painting is two plain copies.
-    QPainter painter(this);
-    painter.drawImage(QPointF(0, 0), labelPiece_);
-    if (!valuePiece_.isNull()) {
-        painter.drawImage(QPointF(labelColumnWidth(), 0), valuePiece_);
-    }
+    const QStaticText value = valueText(room);
+    painter.setClipRect(labelWidth, 0, room, height());
+    painter.setFont(textFont_);
+    painter.setPen(QColor::fromRgba(look_.textColor));
+    painter.drawStaticText(QPointF(width() - value.size().width(), middle(value)), value);
 }
 
 void PanelRowView::mouseDoubleClickEvent(QMouseEvent* event) {

@@ -3,27 +3,14 @@
 #include "display/stack_rows.h"
 
 #include <QFont>
-#include <QImage>
+#include <QStaticText>
 #include <QString>
 #include <QWidget>
-
-#include <cstddef>
 
 namespace orvane::detail {
 
 // The font of one RowFont, built from fontSpec().
 QFont rowFont(RowFont font);
-
-// Rows show the same few texts over and over: a value moves up a place on ENTER and back on
-// DROP, and the labels never change. So each piece of a row (its label column, its value
-// column) is drawn once, opaque on the panel background, and later paints only copy it.
-// Shared by all rows; least recently used pieces go first once the pieces held pass
-// RowPieceBudget bytes.
-inline constexpr std::size_t RowPieceBudget = 512 * 1024;
-// Bytes the row pieces hold now.
-std::size_t rowPieceBytes();
-// Drops every piece, so the next paints draw afresh.
-void clearRowPieces();
 
 // One of the four places of the stack display: paints a stack row or the input row.
 // It only shows what it is given; the panel decides what a double click does.
@@ -54,7 +41,8 @@ protected:
     void mouseDoubleClickEvent(QMouseEvent* event) override;
 
 private:
-    void preparePieces();
+    // The value laid out for `room` pixels.
+    QStaticText valueText(int room) const;
     // The label and the gap after it; the value column is the rest of the row.
     int labelColumnWidth() const;
 
@@ -63,13 +51,6 @@ private:
     bool copied_ = false;
     QFont labelFont_;
     QFont textFont_;
-    // The two columns as painted, fetched again only when the look, the width or the pixel
-    // ratio changes.
-    QImage labelPiece_;
-    QImage valuePiece_;
-    int preparedWidth_ = -1;
-    qreal preparedRatio_ = 0;
-    bool piecesDirty_ = true;
 };
 
 } // namespace orvane::detail

@@ -26,10 +26,8 @@ struct GridInputs {
 
 namespace detail {
 
-// The key styles. The order is part of the look: colours are looked up by position.
+// The key styles; each has its own label and face colours.
 enum class BtnStyle { number, operator_, action, enter, special, memory, undo };
-
-inline constexpr std::size_t StyleCount = 7;
 
 // One key: its label (also the text shown) and its style.
 struct BtnDef {

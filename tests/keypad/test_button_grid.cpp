@@ -2,6 +2,7 @@
 #include "keypad/button_grid.h"
 #include "keypad/calc_button.h"
 #include "keypad/key_names.h"
+#include "keypad_layout.h"
 #include "paint_counter.h"
 #include "recording_haptics.h"
 
@@ -281,15 +282,7 @@ void TestButtonGrid::refusedKeyShowsNoPress() {
 }
 
 void TestButtonGrid::rowsFillTheHeight() {
-    const std::vector<std::vector<std::string_view>> rows = {
-        {k::M1, k::M2, k::M3, k::M4, k::M5, k::M6},
-        {k::Undo, k::Store, k::Clear, k::Drop, k::Swap, k::Roll},
-        {k::Enter, k::ChangeSign, k::Exp, k::Backspace},
-        {k::Digit7, k::Digit8, k::Digit9, k::Divide},
-        {k::Digit4, k::Digit5, k::Digit6, k::Multiply},
-        {k::Digit1, k::Digit2, k::Digit3, k::Subtract},
-        {k::AllClear, k::Digit0, k::Point, k::Add},
-    };
+    const auto& rows = test::KeypadRows;
     const std::vector<int> heights = {50, 50, 100, 100, 100, 100, 100};
     int top = 0;
     for (std::size_t r = 0; r < rows.size(); ++r) {

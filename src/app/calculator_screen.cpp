@@ -3,6 +3,7 @@
 #include "app/preferences_store.h"
 #include "app/screen_settings.h"
 #include "app/settings_sheet.h"
+#include "display/number_format.h"
 #include "display/stack_display.h"
 #include "keypad/button_grid.h"
 #include "keypad/key_event_adapter.h"
@@ -19,7 +20,8 @@ namespace {
 
 constexpr int DividerHeight = 1;
 
-GridInputs gridInputs(const CalculatorEngine& engine) {
+GridInputs gridInputs(const CalculatorEngine& engine, std::int64_t decimalPlaces,
+                      bool thousandsSep) {
     GridInputs in;
     in.storeMode = engine.storeMode();
     in.clearMode = engine.clearMode();
@@ -27,6 +29,11 @@ GridInputs gridInputs(const CalculatorEngine& engine) {
     in.entering = engine.entering();
     in.stackDepth = engine.stackDepth();
     in.memory = engine.memory();
+    for (std::size_t i = 0; i < in.memory.size(); ++i) {
+        if (in.memory[i]) {
+            in.memoryTexts[i] = fmt(decimalPlaces, thousandsSep, *in.memory[i]);
+        }
+    }
     return in;
 }
 
@@ -103,7 +110,7 @@ void CalculatorScreen::onButton(std::string_view label) {
 void CalculatorScreen::refresh() {
     display_->setInputs(engine_.stack(), engine_.buffer(), engine_.entering(), decimalPlaces_,
                         thousandsSep_);
-    grid_->setInputs(gridInputs(engine_));
+    grid_->setInputs(gridInputs(engine_, decimalPlaces_, thousandsSep_));
     ++refreshCount_;
 }
 

@@ -155,7 +155,7 @@ void CalcButton::setDefinition(const detail::BtnDef& def) {
         // Screen readers would spell "÷" or "⌫" oddly; they get the key's name in words.
         const std::string_view name = detail::keyName(def_.label);
         setAccessibleName(QString::fromUtf8(name.data(), static_cast<qsizetype>(name.size())));
-        setToolTip(QString::fromStdString(detail::keyToolTip(def_.label)));
+        applyToolTip();
         applyDescription();
     }
     update();
@@ -169,6 +169,15 @@ void CalcButton::setFlags(const detail::KeyFlags& flags) {
     applyAcceptance();
     applyDescription();
     update();
+}
+
+void CalcButton::setMemoryText(const std::string& text) {
+    if (text == memoryText_) {
+        return;
+    }
+    memoryText_ = text;
+    applyToolTip();
+    applyDescription();
 }
 
 void CalcButton::setLongPressEnabled(bool on) {
@@ -408,10 +417,13 @@ void CalcButton::applyAcceptance() {
     setEnabled(detail::acceptsTaps(flags_));
 }
 
+void CalcButton::applyToolTip() {
+    setToolTip(QString::fromStdString(detail::keyToolTip(def_.label, memoryText_)));
+}
+
 void CalcButton::applyDescription() {
-    const std::string_view description = detail::keyDescription(def_.label, flags_);
     const QString text =
-        QString::fromUtf8(description.data(), static_cast<qsizetype>(description.size()));
+        QString::fromStdString(detail::keyDescription(def_.label, flags_, memoryText_));
     // Every change notifies accessibility clients, so only real changes are set.
     if (text != accessibleDescription()) {
         setAccessibleDescription(text);

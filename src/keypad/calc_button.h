@@ -11,6 +11,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <string>
 #include <string_view>
 
 class QTimer;
@@ -41,6 +42,9 @@ public:
     // accessible description follows them. Disabled dims the label and the key refuses taps.
     void setFlags(const detail::KeyFlags& flags);
     const detail::KeyFlags& flags() const noexcept { return flags_; }
+    // A memory key's register as the display shows it (empty for an empty register); its
+    // tooltip and accessible description give it.
+    void setMemoryText(const std::string& text);
 
     // Whether an accepted tap requests a haptic impact from `haptics` (which may be null;
     // it must outlive the key).
@@ -82,12 +86,14 @@ private:
     void fadeSplash();
     void applyAcceptance();
     void applyDescription();
+    void applyToolTip();
     QRectF faceRect() const;
     void prepareLabel();
     const QPixmap& settledLook(QSizeF face, QPoint at);
 
     detail::BtnDef def_;
     detail::KeyFlags flags_;
+    std::string memoryText_;
     // The label laid out once per definition or font, not on every paint.
     QFont labelFont_;
     QStaticText labelText_;

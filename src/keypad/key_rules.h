@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <optional>
 #include <span>
+#include <string>
 #include <string_view>
 
 namespace orvane {
@@ -22,6 +23,9 @@ struct GridInputs {
     bool entering = false;  // a number is being typed
     std::size_t stackDepth = 0;
     MemoryRegisters memory{};
+    // Each register's value as the display shows it with the current settings; empty for an
+    // empty register. Only what the memory keys say to users and screen readers.
+    std::array<std::string, 6> memoryTexts{};
 };
 
 namespace detail {

@@ -8,6 +8,7 @@
 #include "keypad/button_grid.h"
 #include "keypad/calc_button.h"
 
+#include <QAccessible>
 #include <QKeyEvent>
 #include <QStyleHints>
 #include <QPointer>
@@ -53,6 +54,7 @@ private slots:
     void oneRefreshPerLabel();
     void gridSeesUndoAndDepthOfWholeStack();
     void keypadTapRunsEngine();
+    void memoryKeysSayTheirValues();
 
     void keyboardDrivesEngine();
     void keyboardIgnoresReleasesAndModifiers();
@@ -224,6 +226,38 @@ void TestCalculatorScreen::keypadTapRunsEngine() {
     QCOMPARE(screen_->engine().stackDepth(), std::size_t{1});
     QCOMPARE(screen_->engine().stack().top(), 8.0);
     QCOMPARE(levelText(*screen_, 1), std::string("8"));
+}
+
+void TestCalculatorScreen::memoryKeysSayTheirValues() {
+    makeScreen();
+    CalcButton* m2 = screen_->grid()->button(keys::M2);
+    QAccessibleInterface* iface = QAccessible::queryAccessibleInterface(m2);
+    const auto said = [&] {
+        return m2->toolTip() + QStringLiteral(" | ") + iface->text(QAccessible::Description);
+    };
+    QCOMPARE(said(), QStringLiteral("Memory 2: empty | Empty"));
+
+    for (const char* k : {"1", "2", "3", "4", ".", "5", "ENTER", "STO", "M2"}) {
+        screen_->onButton(k);
+    }
+    QCOMPARE(said(), QStringLiteral("Memory 2: 1234.5 | Holds 1234.5"));
+    screen_->onButton("STO");
+    QCOMPARE(said(), QStringLiteral("Memory 2: 1234.5 | Store target, holds 1234.5"));
+    screen_->onButton("DROP");
+
+    // The display settings apply to what the keys say as they do to the stack.
+    screen_->openSettings();
+    SettingsSheet* sheet = screen_->settingsSheet();
+    QTest::mouseClick(sheet->thousandsSwitch(), Qt::LeftButton);
+    QCOMPARE(said(), QStringLiteral("Memory 2: 1,234.5 | Holds 1,234.5"));
+    QTest::mouseClick(sheet->pill(SettingsSheet::Row::decimalPlaces, "2"), Qt::LeftButton);
+    QCOMPARE(said(), QStringLiteral("Memory 2: 1,234.50 | Holds 1,234.50"));
+    sheet->close();
+
+    for (const char* k : {"CLR", "M2"}) {
+        screen_->onButton(k);
+    }
+    QCOMPARE(said(), QStringLiteral("Memory 2: empty | Empty"));
 }
 
 void TestCalculatorScreen::keyboardDrivesEngine() {

@@ -192,19 +192,22 @@ void TestButtonGrid::memoryKeysDescribeTheirRegisters() {
 
     GridInputs in = depth(1);
     in.memory[0] = 0.0; // a stored zero is a value
+    in.memoryTexts[0] = "0.00";
     grid_->setInputs(in);
-    QCOMPARE(description(k::M1), QStringLiteral("Holds a value"));
+    QCOMPARE(description(k::M1), QStringLiteral("Holds 0.00"));
+    QCOMPARE(key(k::M1)->toolTip(), QStringLiteral("Memory 1: 0.00"));
+    QCOMPARE(key(k::M2)->toolTip(), QStringLiteral("Memory 2: empty"));
     QCOMPARE(description(k::M2), QStringLiteral("Empty"));
 
     in.storeMode = true;
     grid_->setInputs(in);
-    QCOMPARE(description(k::M1), QStringLiteral("Store target"));
-    QCOMPARE(description(k::M2), QStringLiteral("Store target"));
+    QCOMPARE(description(k::M1), QStringLiteral("Store target, holds 0.00"));
+    QCOMPARE(description(k::M2), QStringLiteral("Store target, empty"));
 
     in.storeMode = false;
     in.clearMode = true;
     grid_->setInputs(in);
-    QCOMPARE(description(k::M1), QStringLiteral("Clear target"));
+    QCOMPARE(description(k::M1), QStringLiteral("Clear target, holds 0.00"));
     QCOMPARE(description(k::M2), QStringLiteral("Empty"));
     QVERIFY(QAccessible::queryAccessibleInterface(key(k::M2))->state().disabled);
 }

@@ -102,7 +102,7 @@ void TestKeyNames::toolTips_data() {
     QTest::newRow("undo has no key") << q(k::Undo) << "Undo";
     QTest::newRow("swap has no key") << q(k::Swap) << "Swap";
     QTest::newRow("roll has no key") << q(k::Roll) << "Roll";
-    QTest::newRow("memory has no key") << q(k::M4) << "Memory 4";
+    QTest::newRow("memory key says its register is empty") << q(k::M4) << "Memory 4: empty";
     QTest::newRow("unknown label") << "x"
                                    << "";
 }
@@ -146,35 +146,42 @@ void TestKeyNames::descriptions_data() {
     QTest::addColumn<KeyFlags>("flags");
     QTest::addColumn<QString>("description");
 
-    KeyFlags empty;
-    empty.memoryEmpty = true;
-    KeyFlags emptyStoreTarget = empty;
-    emptyStoreTarget.storeTarget = true;
-    KeyFlags fullStoreTarget;
-    fullStoreTarget.storeTarget = true;
-    KeyFlags clearTarget;
-    clearTarget.clearTarget = true;
-    KeyFlags disabled;
-    disabled.disabled = true;
+    QTest::addColumn<QString>("memoryText");
 
-    QTest::newRow("empty register") << q(k::M1) << empty << "Empty";
-    QTest::newRow("register holding a value") << q(k::M2) << KeyFlags{} << "Holds a value";
-    QTest::newRow("empty register under STO") << q(k::M3) << emptyStoreTarget << "Store target";
-    QTest::newRow("full register under STO") << q(k::M4) << fullStoreTarget << "Store target";
-    QTest::newRow("full register under CLR") << q(k::M5) << clearTarget << "Clear target";
-    QTest::newRow("operator says nothing") << q(k::Divide) << disabled << "";
-    KeyFlags armed;
-    armed.armed = true;
-    QTest::newRow("STO says nothing while not armed") << q(k::Store) << KeyFlags{} << "";
-    QTest::newRow("armed STO says so") << q(k::Store) << armed << "Armed";
-    QTest::newRow("armed CLR says so") << q(k::Clear) << armed << "Armed";
+    const KeyFlags empty{.memoryEmpty = true};
+    const KeyFlags emptyStoreTarget{.storeTarget = true, .memoryEmpty = true};
+    const KeyFlags fullStoreTarget{.storeTarget = true};
+    const KeyFlags clearTarget{.clearTarget = true};
+    const KeyFlags armed{.armed = true};
+
+    QTest::newRow("empty register") << q(k::M1) << empty << "Empty" << "";
+    QTest::newRow("register holding a value") << q(k::M2) << KeyFlags{} << "Holds 1,234.5"
+                                              << "1,234.5";
+    QTest::newRow("register holding an error") << q(k::M2) << KeyFlags{} << "Holds Error"
+                                               << "Error";
+    QTest::newRow("register whose value was not given")
+        << q(k::M2) << KeyFlags{} << "Holds a value" << "";
+    QTest::newRow("empty register under STO")
+        << q(k::M3) << emptyStoreTarget << "Store target, empty" << "";
+    QTest::newRow("full register under STO")
+        << q(k::M4) << fullStoreTarget << "Store target, holds -7" << "-7";
+    QTest::newRow("full register under CLR")
+        << q(k::M5) << clearTarget << "Clear target, holds 1e+21" << "1e+21";
+    QTest::newRow("operator says nothing") << q(k::Divide) << KeyFlags{.disabled = true} << ""
+                                           << "";
+    QTest::newRow("STO says nothing while not armed") << q(k::Store) << KeyFlags{} << "" << "";
+    QTest::newRow("armed STO says so") << q(k::Store) << armed << "Armed" << "";
+    QTest::newRow("armed CLR says so") << q(k::Clear) << armed << "Armed" << "";
 }
 
 void TestKeyNames::descriptions() {
     QFETCH(QString, label);
     QFETCH(KeyFlags, flags);
     QFETCH(QString, description);
-    QCOMPARE(q(detail::keyDescription(label.toStdString(), flags)), description);
+    QFETCH(QString, memoryText);
+    QCOMPARE(QString::fromStdString(
+                 detail::keyDescription(label.toStdString(), flags, memoryText.toStdString())),
+             description);
 }
 
 QTEST_GUILESS_MAIN(TestKeyNames)

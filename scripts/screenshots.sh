@@ -2,6 +2,7 @@
 # Renders the real calculator window under Xvfb in the dark and the light theme and saves
 # docs/screenshot-dark.png and docs/screenshot-light.png for the README. Each step waits for
 # what it needs, for a bounded time; Xvfb and the app are ended on exit, failure or signal.
+# An unchanged window gives byte-identical files.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 . scripts/deps.sh
@@ -82,7 +83,8 @@ shoot() { # theme page-colour
   # Each key repaints the window; once two captures agree every key has been drawn.
   rm -f "$work/last.xwd"
   wait_until "the window to stop changing" 15 picture_settled || exit 1
-  convert "xwd:$work/last.xwd" "docs/screenshot-$theme.png"
+  # Without the time of the run in the file, the same picture gives the same bytes.
+  convert "xwd:$work/last.xwd" -define png:exclude-chunks=date,time "docs/screenshot-$theme.png"
   stop_process "$app_pid"
   app_pid=
 }

@@ -25,6 +25,9 @@ done
 
 # shellcheck source-path=SCRIPTDIR/.. source=scripts/deps.sh
 source "$root/scripts/deps.sh"
+# shellcheck source-path=SCRIPTDIR/.. source=scripts/x11.sh
+source "$root/scripts/x11.sh"
+say() { printf 'ui_bench: %s\n' "$*" >&2; }
 ensure_packages "${BUILD_PACKAGES[@]}" libbenchmark-dev xvfb libx11-dev libxdamage-dev \
   libxtst-dev libxfixes-dev time
 
@@ -36,10 +39,9 @@ bare="$build/bench/bare_window"
 xperf="$build/bench/xperf"
 
 work="$(mktemp -d)"
-xvfbPid=""
 cleanup() {
-  if [ -n "$xvfbPid" ]; then
-    kill "$xvfbPid" 2>/dev/null || true
+  if [ -n "$xvfb_pid" ]; then
+    stop_process "$xvfb_pid"
   fi
   rm -rf "$work"
 }
@@ -54,15 +56,7 @@ export XDG_DATA_HOME="$work/home/.local/share" XDG_RUNTIME_DIR="$work/runtime"
 export QT_QPA_PLATFORM=xcb
 unset DBUS_SESSION_BUS_ADDRESS WAYLAND_DISPLAY
 
-exec 3>"$work/displayfd"
-Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp >"$work/xvfb.log" 2>&1 &
-xvfbPid=$!
-for _ in $(seq 100); do
-  [ -s "$work/displayfd" ] && break
-  sleep 0.05
-done
-DISPLAY=":$(head -n1 "$work/displayfd")"
-export DISPLAY
+start_xvfb "$work" -screen 0 1280x1024x24 -nolisten tcp
 
 # Digits, ENTER and the four operators, as keys of the real keyboard: groups of "digits ENTER
 # digits operator" with random numbers of one to four digits, so the display keeps showing

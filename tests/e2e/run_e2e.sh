@@ -13,6 +13,8 @@ set -uo pipefail
 readonly SKIP=77
 readonly PYTHON=/usr/bin/python3
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
+# shellcheck source-path=SCRIPTDIR/../.. source=scripts/x11.sh
+. "$here/../../scripts/x11.sh"
 
 say() { printf 'e2e: %s\n' "$*" >&2; }
 
@@ -27,38 +29,12 @@ launcher_path() {
     return 1
 }
 
-# wait_until <what> <seconds> <command...>: runs the command every 0.1 s until it succeeds,
-# for at most that many seconds, and says what it was waiting for when time runs out.
-wait_until() {
-    local what=$1 seconds=$2
-    shift 2
-    local deadline=$((SECONDS + seconds))
-    until "$@"; do
-        if ((SECONDS >= deadline)); then
-            say "FAIL: timed out after ${seconds} s waiting for ${what}"
-            return 1
-        fi
-        sleep 0.1
-    done
-}
-
 a11y_bus_registered() {
     dbus-send --session --print-reply --dest=org.freedesktop.DBus /org/freedesktop/DBus \
         org.freedesktop.DBus.NameHasOwner string:org.a11y.Bus 2>/dev/null | grep -q 'boolean true'
 }
 
-window_id=
 app=
-# True once the window is up, or once the app has gone (checked by the caller).
-window_shown_or_app_gone() {
-    kill -0 "$app" 2>/dev/null || return 0
-    window_id=$(xdotool search --onlyvisible --name '^Orvane$' 2>/dev/null | head -n 1)
-    [[ -n $window_id ]]
-}
-
-window_focused() {
-    [[ $(xdotool getwindowfocus 2>/dev/null) == "$window_id" ]]
-}
 
 # Inside the virtual X server and the D-Bus session: start the accessibility bus and the app,
 # type, and let the Python side check.
@@ -78,7 +54,7 @@ inside() {
 
     "$binary" >"$work/orvane.log" 2>&1 &
     app=$!
-    wait_until "the Orvane window" 30 window_shown_or_app_gone || return 1
+    wait_until "the Orvane window" 30 window_shown_or_app_gone "$app" || return 1
     if ! kill -0 "$app" 2>/dev/null; then
         wait "$app"
         say "FAIL: orvane exited with status $? before showing its window"

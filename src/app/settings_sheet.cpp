@@ -22,6 +22,8 @@ constexpr int TopGap = 48; // the backdrop stays visible above a sheet that fill
 constexpr int BackdropAlpha = 0x8A;
 constexpr int OpenMs = 250;
 constexpr int CloseMs = 200;
+constexpr int PillGap = 8;
+constexpr int PillHeight = 34;
 
 // The close control: the cross itself is the whole target.
 class CloseButton : public QAbstractButton {
@@ -56,6 +58,64 @@ QLabel* textLabel(const QString& text, int pixelSize, QFont::Weight weight, QWid
 
 } // namespace
 
+namespace detail {
+
+std::vector<QRect> placePills(std::span<const QSize> natural, std::span<const int> minimum,
+                              int width, int gap) {
+    const std::size_t n = natural.size();
+    std::vector<QRect> out;
+    out.reserve(n);
+    if (n == 0) {
+        return out;
+    }
+    const int gaps = gap * static_cast<int>(n - 1);
+    int naturalSum = 0;
+    int minimumSum = 0;
+    for (std::size_t i = 0; i < n; ++i) {
+        naturalSum += natural[i].width();
+        minimumSum += std::min(minimum[i], natural[i].width());
+    }
+
+    if (minimumSum + gaps <= width) {
+        // One line: natural widths, or each narrowed by the same share of its slack.
+        const int spare = std::min(naturalSum, width - gaps) - minimumSum;
+        const int slack = naturalSum - minimumSum;
+        int x = 0;
+        int given = 0;
+        int slackSoFar = 0;
+        for (std::size_t i = 0; i < n; ++i) {
+            const int least = std::min(minimum[i], natural[i].width());
+            slackSoFar += natural[i].width() - least;
+            // Rounded on the running total, so the widths add up exactly to what there is.
+            const int upTo =
+                slack == 0 ? 0 : static_cast<int>(std::int64_t{spare} * slackSoFar / slack);
+            const int w = least + upTo - given;
+            given = upTo;
+            out.emplace_back(x, 0, w, natural[i].height());
+            x += w + gap;
+        }
+        return out;
+    }
+
+    int x = 0;
+    int y = 0;
+    int lineHeight = 0;
+    for (std::size_t i = 0; i < n; ++i) {
+        const int w = std::min(natural[i].width(), width);
+        if (x > 0 && x + w > width) {
+            x = 0;
+            y += lineHeight + gap;
+            lineHeight = 0;
+        }
+        out.emplace_back(x, y, w, natural[i].height());
+        x += w + gap;
+        lineHeight = std::max(lineHeight, natural[i].height());
+    }
+    return out;
+}
+
+} // namespace detail
+
 SegmentButton::SegmentButton(const QString& label, QWidget* parent) : QAbstractButton(parent) {
     setText(label);
     setCursor(Qt::PointingHandCursor);
@@ -75,7 +135,69 @@ void SegmentButton::setSelected(bool selected) {
 
 QSize SegmentButton::sizeHint() const {
     const int textWidth = fontMetrics().horizontalAdvance(text());
-    return {std::max(44, textWidth + 28), 34};
+    return {std::max(44, textWidth + 28), PillHeight};
+}
+
+QSize SegmentButton::minimumSizeHint() const {
+    const int textWidth = fontMetrics().horizontalAdvance(text());
+    return {std::max(36, textWidth + 14), PillHeight};
+}
+
+SegmentGroup::SegmentGroup(const QString& settingName, QWidget* parent) : QWidget(parent) {
+    setAccessibleName(settingName);
+    QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Preferred);
+    policy.setHeightForWidth(true);
+    setSizePolicy(policy);
+}
+
+void SegmentGroup::addPill(SegmentButton* pill) {
+    pill->setParent(this);
+    pills_.push_back(pill);
+    updateGeometry();
+}
+
+std::vector<QRect> SegmentGroup::places(int width) const {
+    std::vector<QSize> natural;
+    std::vector<int> minimum;
+    for (const SegmentButton* p : pills_) {
+        natural.push_back(p->sizeHint());
+        minimum.push_back(p->minimumSizeHint().width());
+    }
+    return detail::placePills(natural, minimum, width, PillGap);
+}
+
+QSize SegmentGroup::sizeHint() const {
+    int width = 0;
+    for (const SegmentButton* p : pills_) {
+        width += p->sizeHint().width();
+    }
+    if (!pills_.empty()) {
+        width += PillGap * static_cast<int>(pills_.size() - 1);
+    }
+    return {width, PillHeight};
+}
+
+QSize SegmentGroup::minimumSizeHint() const {
+    int width = 0;
+    for (const SegmentButton* p : pills_) {
+        width = std::max(width, p->minimumSizeHint().width());
+    }
+    return {width, PillHeight};
+}
+
+int SegmentGroup::heightForWidth(int width) const {
+    int bottom = 0;
+    for (const QRect& r : places(width)) {
+        bottom = std::max(bottom, r.bottom() + 1);
+    }
+    return bottom;
+}
+
+void SegmentGroup::resizeEvent(QResizeEvent*) {
+    const std::vector<QRect> rects = places(width());
+    for (std::size_t i = 0; i < pills_.size(); ++i) {
+        pills_[i]->setGeometry(rects[i]);
+    }
 }
 
 void SegmentButton::paintEvent(QPaintEvent*) {
@@ -235,20 +357,18 @@ void SettingsSheet::addPillRow(QVBoxLayout* layout, Row row,
     static const std::array<QString, 3> rowNames = {QStringLiteral("Decimal places"),
                                                     QStringLiteral("Display mode"),
                                                     QStringLiteral("Undo memory limit")};
-    auto* line = new QHBoxLayout;
-    line->setSpacing(8);
+    auto* group = new SegmentGroup(rowNames[static_cast<std::size_t>(row)], layout->parentWidget());
     for (const auto& [label, value] : choices) {
-        auto* button = new SegmentButton(label, layout->parentWidget());
+        auto* button = new SegmentButton(label, group);
         const QString spoken = label == QStringLiteral("\u221E") ? QStringLiteral("Unlimited") : label;
         button->setAccessibleName(rowNames[static_cast<std::size_t>(row)] + QStringLiteral(": ") +
                                   spoken);
+        group->addPill(button);
         pills_.push_back({row, value, button});
         const Pill pill = pills_.back();
         connect(button, &QAbstractButton::clicked, this, [this, pill] { onPill(pill); });
-        line->addWidget(button);
     }
-    line->addStretch(1);
-    layout->addLayout(line);
+    layout->addWidget(group);
     showSelection(row);
 }
 
@@ -335,9 +455,12 @@ void SettingsSheet::dismiss() {
 
 void SettingsSheet::placePanel(double shown) {
     shown_ = shown;
-    const int contentHeight = scroll_->widget()->sizeHint().height();
-    const int panelHeight = std::min(contentHeight, std::max(0, height() - TopGap));
     const int panelWidth = std::min(width(), PanelMaxWidth);
+    // Pill rows wrap in a narrow panel, so the content's height depends on the width.
+    const QWidget* content = scroll_->widget();
+    const int contentHeight = content->hasHeightForWidth() ? content->heightForWidth(panelWidth)
+                                                           : content->sizeHint().height();
+    const int panelHeight = std::min(contentHeight, std::max(0, height() - TopGap));
     const int y = height() - static_cast<int>(panelHeight * shown + 0.5);
     panel_->setGeometry((width() - panelWidth) / 2, y, panelWidth, panelHeight);
     scroll_->setGeometry(0, 0, panelWidth, panelHeight);

@@ -62,6 +62,8 @@ private slots:
     void closeCrossChangesNothing();
     void panelScrollsInShortWindow();
     void colorsDoNotFollowTheme();
+    void pillsPlacedInRowWidth_data();
+    void pillsPlacedInRowWidth();
 
 private:
     std::unique_ptr<QWidget> window_;
@@ -209,6 +211,48 @@ void TestSettingsSheet::colorsDoNotFollowTheme() {
         QCOMPARE(a.pixel(inside), sheetcolors::SelectedFill);
         QCOMPARE(b.pixel(inside), sheetcolors::Fill);
     }
+}
+
+void TestSettingsSheet::pillsPlacedInRowWidth_data() {
+    QTest::addColumn<QList<QSize>>("natural");
+    QTest::addColumn<QList<int>>("minimum");
+    QTest::addColumn<int>("width");
+    QTest::addColumn<QList<QRect>>("places");
+    const QList<QSize> five = {{60, 34}, {44, 34}, {44, 34}, {44, 34}, {44, 34}};
+    const QList<int> fiveMin = {48, 36, 36, 36, 36};
+
+    QTest::newRow("room to spare: natural widths, packed left")
+        << five << fiveMin << 300
+        << QList<QRect>{{0, 0, 60, 34}, {68, 0, 44, 34}, {120, 0, 44, 34}, {172, 0, 44, 34},
+                        {224, 0, 44, 34}};
+    QTest::newRow("exactly the natural widths")
+        << five << fiveMin << 268
+        << QList<QRect>{{0, 0, 60, 34}, {68, 0, 44, 34}, {120, 0, 44, 34}, {172, 0, 44, 34},
+                        {224, 0, 44, 34}};
+    QTest::newRow("too narrow: each narrowed by its share, filling the row")
+        << five << fiveMin << 240
+        << QList<QRect>{{0, 0, 52, 34}, {60, 0, 39, 34}, {107, 0, 39, 34}, {154, 0, 39, 34},
+                        {201, 0, 39, 34}};
+    QTest::newRow("exactly the minimum widths")
+        << five << fiveMin << 224
+        << QList<QRect>{{0, 0, 48, 34}, {56, 0, 36, 34}, {100, 0, 36, 34}, {144, 0, 36, 34},
+                        {188, 0, 36, 34}};
+    QTest::newRow("below the minimum widths: wrapped at natural widths")
+        << five << fiveMin << 160
+        << QList<QRect>{{0, 0, 60, 34}, {68, 0, 44, 34}, {0, 42, 44, 34}, {52, 42, 44, 34},
+                        {104, 42, 44, 34}};
+    QTest::newRow("a pill wider than the row is cut to it")
+        << QList<QSize>{{120, 34}, {44, 34}} << QList<int>{100, 36} << 90
+        << QList<QRect>{{0, 0, 90, 34}, {0, 42, 44, 34}};
+}
+
+void TestSettingsSheet::pillsPlacedInRowWidth() {
+    QFETCH(QList<QSize>, natural);
+    QFETCH(QList<int>, minimum);
+    QFETCH(int, width);
+    QFETCH(QList<QRect>, places);
+    const std::vector<QRect> got = detail::placePills(natural, minimum, width, 8);
+    QCOMPARE(QList<QRect>(got.begin(), got.end()), places);
 }
 
 QTEST_MAIN(TestSettingsSheet)

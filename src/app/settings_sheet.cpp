@@ -1,5 +1,7 @@
 #include "app/settings_sheet.h"
 
+#include <QAccessible>
+#include <QAccessibleWidget>
 #include <QEasingCurve>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -54,6 +56,91 @@ QLabel* textLabel(const QString& text, int pixelSize, QFont::Weight weight, QWid
     f.setWeight(weight);
     label->setFont(f);
     return label;
+}
+
+// A pill reads as a radio button of its group, checked while selected; its action is a tap.
+class SegmentAccessible : public QAccessibleWidget {
+public:
+    explicit SegmentAccessible(SegmentButton* pill)
+        : QAccessibleWidget(pill, QAccessible::RadioButton) {}
+
+    QAccessible::State state() const override {
+        QAccessible::State s = QAccessibleWidget::state();
+        s.checkable = true;
+        s.checked = pill()->isSelected();
+        s.pressed = pill()->isDown();
+        return s;
+    }
+
+    QStringList actionNames() const override {
+        return QStringList{pressAction()} + QAccessibleWidget::actionNames();
+    }
+
+    void doAction(const QString& action) override {
+        if (action == pressAction()) {
+            pill()->click();
+        } else {
+            QAccessibleWidget::doAction(action);
+        }
+    }
+
+private:
+    SegmentButton* pill() const { return static_cast<SegmentButton*>(widget()); }
+};
+
+// A switch reads as a check box. Qt's own interface for a checkable button would flip it with
+// toggle(), which emits no clicked(), so the setting would change on screen only.
+class SwitchAccessible : public QAccessibleWidget {
+public:
+    explicit SwitchAccessible(ToggleSwitch* sw)
+        : QAccessibleWidget(sw, QAccessible::CheckBox) {}
+
+    QAccessible::State state() const override {
+        QAccessible::State s = QAccessibleWidget::state();
+        s.checkable = true;
+        s.checked = button()->isChecked();
+        s.pressed = button()->isDown();
+        return s;
+    }
+
+    QStringList actionNames() const override {
+        return QStringList{toggleAction(), pressAction()} + QAccessibleWidget::actionNames();
+    }
+
+    void doAction(const QString& action) override {
+        if (action == toggleAction() || action == pressAction()) {
+            button()->click();
+        } else {
+            QAccessibleWidget::doAction(action);
+        }
+    }
+
+private:
+    ToggleSwitch* button() const { return static_cast<ToggleSwitch*>(widget()); }
+};
+
+QAccessibleInterface* sheetAccessibleFactory(const QString& className, QObject* object) {
+    if (className == QLatin1String(SegmentButton::staticMetaObject.className())) {
+        if (auto* pill = qobject_cast<SegmentButton*>(object)) {
+            return new SegmentAccessible(pill);
+        }
+    } else if (className == QLatin1String(ToggleSwitch::staticMetaObject.className())) {
+        if (auto* sw = qobject_cast<ToggleSwitch*>(object)) {
+            return new SwitchAccessible(sw);
+        }
+    } else if (className == QLatin1String(SegmentGroup::staticMetaObject.className())) {
+        if (auto* group = qobject_cast<SegmentGroup*>(object)) {
+            return new QAccessibleWidget(group, QAccessible::Grouping);
+        }
+    }
+    return nullptr;
+}
+
+void installAccessibleFactory() {
+    [[maybe_unused]] static const bool installed = [] {
+        QAccessible::installFactory(sheetAccessibleFactory);
+        return true;
+    }();
 }
 
 } // namespace
@@ -117,6 +204,7 @@ std::vector<QRect> placePills(std::span<const QSize> natural, std::span<const in
 } // namespace detail
 
 SegmentButton::SegmentButton(const QString& label, QWidget* parent) : QAbstractButton(parent) {
+    installAccessibleFactory();
     setText(label);
     setCursor(Qt::PointingHandCursor);
     QFont f = font();
@@ -131,6 +219,12 @@ void SegmentButton::setSelected(bool selected) {
     }
     selected_ = selected;
     update();
+    if (QAccessible::isActive()) {
+        QAccessible::State changed;
+        changed.checked = true;
+        QAccessibleStateChangeEvent event(this, changed);
+        QAccessible::updateAccessibility(&event);
+    }
 }
 
 QSize SegmentButton::sizeHint() const {
@@ -144,6 +238,7 @@ QSize SegmentButton::minimumSizeHint() const {
 }
 
 SegmentGroup::SegmentGroup(const QString& settingName, QWidget* parent) : QWidget(parent) {
+    installAccessibleFactory();
     setAccessibleName(settingName);
     QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Preferred);
     policy.setHeightForWidth(true);
@@ -212,6 +307,7 @@ void SegmentButton::paintEvent(QPaintEvent*) {
 }
 
 ToggleSwitch::ToggleSwitch(QWidget* parent) : QAbstractButton(parent) {
+    installAccessibleFactory();
     setCheckable(true);
     setCursor(Qt::PointingHandCursor);
 }
@@ -360,9 +456,9 @@ void SettingsSheet::addPillRow(QVBoxLayout* layout, Row row,
     auto* group = new SegmentGroup(rowNames[static_cast<std::size_t>(row)], layout->parentWidget());
     for (const auto& [label, value] : choices) {
         auto* button = new SegmentButton(label, group);
-        const QString spoken = label == QStringLiteral("\u221E") ? QStringLiteral("Unlimited") : label;
-        button->setAccessibleName(rowNames[static_cast<std::size_t>(row)] + QStringLiteral(": ") +
-                                  spoken);
+        // The group says which setting; the pill says only its choice, in words.
+        button->setAccessibleName(label == QStringLiteral("\u221E") ? QStringLiteral("Unlimited")
+                                                                    : label);
         group->addPill(button);
         pills_.push_back({row, value, button});
         const Pill pill = pills_.back();

@@ -59,7 +59,8 @@ std::vector<QRect> placePills(std::span<const QSize> natural, std::span<const in
 
 } // namespace detail
 
-// A pill of a choice row: a rounded rectangle with a thin border, tapped as a whole.
+// A pill of a choice row: a rounded rectangle with a thin border, tapped as a whole. To
+// accessibility clients it is a radio button, checked while selected.
 class SegmentButton : public QAbstractButton {
     Q_OBJECT
 
@@ -67,6 +68,7 @@ public:
     explicit SegmentButton(const QString& label, QWidget* parent = nullptr);
 
     bool isSelected() const noexcept { return selected_; }
+    // Also tells accessibility clients when the checked state changes.
     void setSelected(bool selected);
     QSize sizeHint() const override;
     // Narrower than the size hint, with the label still clear of the border.
@@ -80,7 +82,8 @@ private:
 };
 
 // The pills of one setting, side by side and packed to the left; in a row too narrow for them
-// they are narrowed, then wrapped (see detail::placePills).
+// they are narrowed, then wrapped (see detail::placePills). To accessibility clients it is a
+// group named after the setting, holding the pills as its radio buttons.
 class SegmentGroup : public QWidget {
     Q_OBJECT
 
@@ -105,7 +108,8 @@ private:
     std::vector<SegmentButton*> pills_;
 };
 
-// An on/off switch; on shows in the accent colour, off in the theme's own tones.
+// An on/off switch; on shows in the accent colour, off in the theme's own tones. To
+// accessibility clients it is a check box, whose toggle action is a tap.
 class ToggleSwitch : public QAbstractButton {
     Q_OBJECT
 

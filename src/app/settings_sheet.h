@@ -4,11 +4,14 @@
 
 #include <QAbstractButton>
 #include <QPointer>
+#include <QRect>
+#include <QSize>
 #include <QWidget>
 
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <span>
 #include <vector>
 
 class QPropertyAnimation;
@@ -45,7 +48,19 @@ inline constexpr QRgb Border = 0xFF333333;
 inline constexpr QRgb Label = 0xFF666666;
 } // namespace sheetcolors
 
-// A pill of a choice row: a rounded rectangle with a thin border, tapped as a whole.
+namespace detail {
+
+// Where the pills of one row go in a row `width` wide: side by side at their natural widths,
+// packed to the left with `gap` between them; narrowed evenly toward their minimum widths when
+// those do not fit; and when even the minimum widths do not fit, wrapped onto further lines of
+// natural widths (cut to `width`). One rect per pill, in order, with the rows starting at y 0.
+std::vector<QRect> placePills(std::span<const QSize> natural, std::span<const int> minimum,
+                              int width, int gap);
+
+} // namespace detail
+
+// A pill of a choice row: a rounded rectangle with a thin border, tapped as a whole. To
+// accessibility clients it is a radio button, checked while selected.
 class SegmentButton : public QAbstractButton {
     Q_OBJECT
 
@@ -53,8 +68,11 @@ public:
     explicit SegmentButton(const QString& label, QWidget* parent = nullptr);
 
     bool isSelected() const noexcept { return selected_; }
+    // Also tells accessibility clients when the checked state changes.
     void setSelected(bool selected);
     QSize sizeHint() const override;
+    // Narrower than the size hint, with the label still clear of the border.
+    QSize minimumSizeHint() const override;
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -63,7 +81,35 @@ private:
     bool selected_ = false;
 };
 
-// An on/off switch; on shows in the accent colour, off in the theme's own tones.
+// The pills of one setting, side by side and packed to the left; in a row too narrow for them
+// they are narrowed, then wrapped (see detail::placePills). To accessibility clients it is a
+// group named after the setting, holding the pills as its radio buttons.
+class SegmentGroup : public QWidget {
+    Q_OBJECT
+
+public:
+    SegmentGroup(const QString& settingName, QWidget* parent);
+
+    // Takes the pill as the next child; pills keep the order they were added in.
+    void addPill(SegmentButton* pill);
+    const std::vector<SegmentButton*>& pills() const noexcept { return pills_; }
+
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
+    bool hasHeightForWidth() const override { return true; }
+    int heightForWidth(int width) const override;
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    std::vector<QRect> places(int width) const;
+
+    std::vector<SegmentButton*> pills_;
+};
+
+// An on/off switch; on shows in the accent colour, off in the theme's own tones. To
+// accessibility clients it is a check box, whose toggle action is a tap.
 class ToggleSwitch : public QAbstractButton {
     Q_OBJECT
 

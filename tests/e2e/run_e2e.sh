@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Drives the real orvane binary from outside. On a virtual X server, with a D-Bus session and
 # an accessibility bus of its own and HOME/XDG folders in a temporary directory, it types
-# "1 2 Return 3 +" with xdotool, then check_display.py reads the display back and presses
-# keys through the accessibility tree.
+# "1 2 Return 3 +" with xdotool, then check_display.py reads the display back, presses keys
+# through the accessibility tree, and opens the settings sheet to read and change its choices.
 #
 # Usage: run_e2e.sh <orvane binary>
 # Exits 0 when the checks pass, 1 when they fail or time out, and 77 (a skip for CTest) when

@@ -342,11 +342,10 @@ void ToggleSwitch::paintEvent(QPaintEvent*) {
     p.drawEllipse(thumb);
 }
 
-SettingsSheet::SettingsSheet(const SettingsValues& values, SettingsCallbacks callbacks,
-                             QWidget* parent)
+SettingsSheet::SettingsSheet(const Settings& values, SettingsChanged onChanged, QWidget* parent)
     : QWidget(parent)
     , values_(values)
-    , callbacks_(std::move(callbacks)) {
+    , onChanged_(std::move(onChanged)) {
     setAttribute(Qt::WA_DeleteOnClose);
     hide();
 
@@ -422,15 +421,11 @@ QWidget* SettingsSheet::buildContent() {
     thousandsSwitch_ =
         switchRow(QStringLiteral("Thousands Separator"), values_.thousandsSep, [this](bool on) {
             values_.thousandsSep = on;
-            if (callbacks_.onThousandsSepChanged) {
-                callbacks_.onThousandsSepChanged(on);
-            }
+            notify(Setting::thousandsSep);
         });
     hapticSwitch_ = switchRow(QStringLiteral("Haptic Touch"), values_.hapticEnabled, [this](bool on) {
         values_.hapticEnabled = on;
-        if (callbacks_.onHapticChanged) {
-            callbacks_.onHapticChanged(on);
-        }
+        notify(Setting::hapticEnabled);
     });
 
     section(QStringLiteral("Display Mode"));
@@ -491,28 +486,27 @@ void SettingsSheet::showSelection(Row row) {
 }
 
 void SettingsSheet::onPill(const Pill& pill) {
+    Setting which = Setting::decimalPlaces;
     switch (pill.row) {
     case Row::decimalPlaces:
         values_.decimalPlaces = pill.value;
-        showSelection(pill.row);
-        if (callbacks_.onDecimalPlacesChanged) {
-            callbacks_.onDecimalPlacesChanged(pill.value);
-        }
         break;
     case Row::themeMode:
         values_.themeMode = static_cast<ThemeSetting>(pill.value);
-        showSelection(pill.row);
-        if (callbacks_.onThemeModeChanged) {
-            callbacks_.onThemeModeChanged(values_.themeMode);
-        }
+        which = Setting::themeMode;
         break;
     case Row::undoLimit:
         values_.undoLimit = pill.value;
-        showSelection(pill.row);
-        if (callbacks_.onUndoLimitChanged) {
-            callbacks_.onUndoLimitChanged(pill.value);
-        }
+        which = Setting::undoLimit;
         break;
+    }
+    showSelection(pill.row);
+    notify(which);
+}
+
+void SettingsSheet::notify(Setting which) {
+    if (onChanged_) {
+        onChanged_(values_, which);
     }
 }
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/theme.h"
+#include "app/settings.h"
 
 #include <QAbstractButton>
 #include <QPointer>
@@ -21,23 +21,9 @@ class QVBoxLayout;
 
 namespace orvane {
 
-// The five settings as the sheet opens with them.
-struct SettingsValues {
-    std::int64_t decimalPlaces = -1;
-    bool thousandsSep = false;
-    bool hapticEnabled = true;
-    ThemeSetting themeMode = ThemeSetting::dark;
-    std::int64_t undoLimit = 10;
-};
-
-// One callback per setting; each is called on every change, also with the value already set.
-struct SettingsCallbacks {
-    std::function<void(std::int64_t)> onDecimalPlacesChanged;
-    std::function<void(bool)> onThousandsSepChanged;
-    std::function<void(bool)> onHapticChanged;
-    std::function<void(ThemeSetting)> onThemeModeChanged;
-    std::function<void(std::int64_t)> onUndoLimitChanged;
-};
+// Called on every change of the sheet's copy, also with the value already set: the whole
+// copy after the change, and which setting changed.
+using SettingsChanged = std::function<void(const Settings& values, Setting which)>;
 
 // The colours of pills and switches, the same in both themes.
 namespace sheetcolors {
@@ -131,7 +117,7 @@ public:
     enum class Row { decimalPlaces, themeMode, undoLimit };
 
     // parent is the window to cover; the sheet follows its size.
-    SettingsSheet(const SettingsValues& values, SettingsCallbacks callbacks, QWidget* parent);
+    SettingsSheet(const Settings& values, SettingsChanged onChanged, QWidget* parent);
 
     // Shows the sheet and slides the panel up.
     void open();
@@ -139,7 +125,7 @@ public:
     void dismiss();
 
     // The sheet's copies of the settings.
-    const SettingsValues& values() const noexcept { return values_; }
+    const Settings& values() const noexcept { return values_; }
     // The pill with the given label in a row, or null.
     SegmentButton* pill(Row row, const QString& label) const;
     ToggleSwitch* thousandsSwitch() const noexcept { return thousandsSwitch_; }
@@ -167,12 +153,13 @@ private:
     void addPillRow(QVBoxLayout* layout, Row row,
                     const std::vector<std::pair<QString, std::int64_t>>& choices);
     void onPill(const Pill& pill);
+    void notify(Setting which);
     std::int64_t copyOf(Row row) const;
     void showSelection(Row row);
     void placePanel(double shown);
 
-    SettingsValues values_;
-    SettingsCallbacks callbacks_;
+    Settings values_;
+    SettingsChanged onChanged_;
     std::vector<Pill> pills_;
     ToggleSwitch* thousandsSwitch_ = nullptr;
     ToggleSwitch* hapticSwitch_ = nullptr;

@@ -1,7 +1,7 @@
 #include "app/calculator_screen.h"
 #include "app_test_support.h"
 #include "app/preferences_store.h"
-#include "app/screen_settings.h"
+#include "app/settings.h"
 #include "app/settings_sheet.h"
 #include "display/stack_display.h"
 #include "engine/key_labels.h"
@@ -127,14 +127,11 @@ std::unique_ptr<PreferencesStore> TestCalculatorScreen::reopenStore() {
 
 void TestCalculatorScreen::startsWithDefaultsOnEmptyStore() {
     makeScreen();
-    QCOMPARE(screen_->decimalPlaces(), -1);
-    QCOMPARE(screen_->thousandsSep(), false);
-    QCOMPARE(screen_->hapticEnabled(), true);
+    QCOMPARE(screen_->settings(), Settings{});
     QCOMPARE(screen_->engine().undoLimit(), 10);
     const int before = screen_->refreshCount();
     QTRY_VERIFY(screen_->refreshCount() > before); // the load arrived and was applied
-    QCOMPARE(screen_->decimalPlaces(), -1);
-    QCOMPARE(screen_->hapticEnabled(), true);
+    QCOMPARE(screen_->settings(), Settings{});
     QCOMPARE(screen_->engine().undoLimit(), 10);
 }
 
@@ -147,9 +144,10 @@ void TestCalculatorScreen::appliesStoredSettingsOnceLoaded() {
     for (const char* k : {"1", "2", "3", "4", "ENTER"}) {
         screen_->onButton(k);
     }
-    QTRY_COMPARE(screen_->decimalPlaces(), 2);
-    QCOMPARE(screen_->thousandsSep(), true);
-    QCOMPARE(screen_->hapticEnabled(), false);
+    QTRY_COMPARE(screen_->settings(), (Settings{.decimalPlaces = 2,
+                                                .thousandsSep = true,
+                                                .hapticEnabled = false,
+                                                .undoLimit = 20}));
     QCOMPARE(screen_->engine().undoLimit(), 20);
     QCOMPARE(levelText(*screen_, 1), std::string("1,234.00"));
 }
@@ -169,11 +167,12 @@ void TestCalculatorScreen::changeMadeBeforeStoreArrivesIsKept() {
     store(prefkeys::DecimalPlaces, std::int64_t{8});
     store(prefkeys::ThousandsSep, true);
     makeScreen();
-    screen_->setDecimalPlaces(2); // before the load has been delivered
-    auto stored = reopenStore();  // by now the load has been applied and the write made
+    // Before the load has been delivered.
+    screen_->changeSetting(Settings{.decimalPlaces = 2}, Setting::decimalPlaces);
+    auto stored = reopenStore(); // by now the load has been applied and the write made
     QVERIFY(stored);
-    QCOMPARE(screen_->decimalPlaces(), 2);
-    QCOMPARE(screen_->thousandsSep(), true); // untouched settings still come from the store
+    // Untouched settings still come from the store.
+    QCOMPARE(screen_->settings(), (Settings{.decimalPlaces = 2, .thousandsSep = true}));
     QCOMPARE(stored->readInt(prefkeys::DecimalPlaces), std::optional<std::int64_t>(2));
 }
 
@@ -350,7 +349,7 @@ void TestCalculatorScreen::longPressOnAcOpensSheetInEveryState() {
 void TestCalculatorScreen::sheetOpensWithCurrentValues() {
     store(prefkeys::DecimalPlaces, std::int64_t{3}); // not one of the offered values
     makeScreen(ThemeSetting::system);
-    QTRY_COMPARE(screen_->decimalPlaces(), 3);
+    QTRY_COMPARE(screen_->settings().decimalPlaces, 3);
     screen_->openSettings();
     SettingsSheet* sheet = screen_->settingsSheet();
     QVERIFY(sheet);
@@ -379,7 +378,7 @@ void TestCalculatorScreen::sheetChangesApplyBehindAndAreStored() {
     QTest::mouseClick(sheet->pill(Row::decimalPlaces, "2"), Qt::LeftButton);
     QCOMPARE(levelText(*screen_, 1), std::string("1,234,567.00"));
     QTest::mouseClick(sheet->hapticSwitch(), Qt::LeftButton);
-    QCOMPARE(screen_->hapticEnabled(), false);
+    QCOMPARE(screen_->settings().hapticEnabled, false);
     QTest::mouseClick(sheet->pill(Row::undoLimit, "\u221E"), Qt::LeftButton);
     QCOMPARE(screen_->engine().undoLimit(), 0);
     QTest::mouseClick(sheet->pill(Row::themeMode, "Light"), Qt::LeftButton);
@@ -415,7 +414,7 @@ void TestCalculatorScreen::closingKeepsChangesAndReopeningShowsThem() {
     QTest::mouseClick(sheet->pill(Row::themeMode, "Light"), Qt::LeftButton);
     QTest::mouseClick(sheet->closeButton(), Qt::LeftButton);
     QTRY_VERIFY(sheet.isNull());
-    QCOMPARE(screen_->decimalPlaces(), 4);
+    QCOMPARE(screen_->settings().decimalPlaces, 4);
 
     screen_->setThemeMode(ThemeSetting::light); // what the root hands on after the choice
     screen_->openSettings();

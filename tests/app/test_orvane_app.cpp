@@ -2,7 +2,7 @@
 #include "app_test_support.h"
 #include "app/orvane_app.h"
 #include "app/preferences_store.h"
-#include "app/screen_settings.h"
+#include "app/settings.h"
 #include "app/settings_sheet.h"
 
 #include <QAbstractButton>

@@ -1,5 +1,6 @@
 #include "app/preferences_store.h"
-#include "app/screen_settings.h"
+#include "app/settings.h"
+#include "app_test_support.h"
 #include "app/theme.h"
 
 #include <QDir>
@@ -16,7 +17,7 @@
 #include <vector>
 
 using orvane::PreferencesStore;
-using orvane::ScreenSettings;
+using orvane::Settings;
 
 Q_DECLARE_METATYPE(std::optional<std::int64_t>)
 Q_DECLARE_METATYPE(std::optional<bool>)
@@ -110,73 +111,58 @@ void TestPreferencesStore::emptyStoreReadsAbsentAndGivesDefaults() {
 
     QCOMPARE(orvane::tmFromString(store->readString(orvane::prefkeys::ThemeMode).value_or("")),
              orvane::ThemeSetting::dark);
-    const ScreenSettings s = orvane::readScreenSettings(*store);
-    QCOMPARE(s.decimalPlaces, -1);
-    QCOMPARE(s.thousandsSep, false);
-    QCOMPARE(s.hapticEnabled, true);
-    QCOMPARE(s.undoLimit, 10);
+    QCOMPARE(orvane::readSettings(*store), Settings{});
     QVERIFY(!QFile::exists(path(QStringLiteral("missing.conf"))));
 }
 
 void TestPreferencesStore::screenSettingsFromStoredText_data() {
     QTest::addColumn<QByteArray>("ini");
-    QTest::addColumn<qint64>("decimalPlaces");
-    QTest::addColumn<bool>("thousandsSep");
-    QTest::addColumn<bool>("hapticEnabled");
-    QTest::addColumn<qint64>("undoLimit");
+    QTest::addColumn<Settings>("expected");
 
     QTest::newRow("values the app writes") << QByteArray("decimalPlaces=4\nthousandsSep=true\n"
                                                          "hapticEnabled=false\nundoLimit=20\n")
-                                           << qint64(4) << true << false << qint64(20);
+                                           << Settings{.decimalPlaces = 4, .thousandsSep = true, .hapticEnabled = false, .undoLimit = 20};
     QTest::newRow("zero places and zero undo")
-        << QByteArray("decimalPlaces=0\nundoLimit=0\n") << qint64(0) << false << true << qint64(0);
+        << QByteArray("decimalPlaces=0\nundoLimit=0\n") << Settings{.decimalPlaces = 0, .undoLimit = 0};
     QTest::newRow("automatic as written")
-        << QByteArray("decimalPlaces=-1\n") << qint64(-1) << false << true << qint64(10);
+        << QByteArray("decimalPlaces=-1\n") << Settings{};
     QTest::newRow("any negative places is automatic")
-        << QByteArray("decimalPlaces=-3\n") << qint64(-1) << false << true << qint64(10);
+        << QByteArray("decimalPlaces=-3\n") << Settings{};
     QTest::newRow("int64 minimum places is automatic")
-        << QByteArray("decimalPlaces=-9223372036854775808\n") << qint64(-1) << false << true
-        << qint64(10);
+        << QByteArray("decimalPlaces=-9223372036854775808\n") << Settings{};
     QTest::newRow("places above 20 are 20")
-        << QByteArray("decimalPlaces=21\n") << qint64(20) << false << true << qint64(10);
+        << QByteArray("decimalPlaces=21\n") << Settings{.decimalPlaces = 20};
     QTest::newRow("places of 20 stay")
-        << QByteArray("decimalPlaces=20\n") << qint64(20) << false << true << qint64(10);
+        << QByteArray("decimalPlaces=20\n") << Settings{.decimalPlaces = 20};
     QTest::newRow("int64 maximum places is 20") << QByteArray("decimalPlaces=9223372036854775807\n")
-                                                << qint64(20) << false << true << qint64(10);
+                                                << Settings{.decimalPlaces = 20};
     QTest::newRow("beyond int64 is absent")
         << QByteArray("decimalPlaces=99999999999999999999\nundoLimit=99999999999999999999\n")
-        << qint64(-1) << false << true << qint64(10);
+        << Settings{};
     QTest::newRow("letters are absent") << QByteArray("decimalPlaces=abc\nundoLimit=abc\n")
-                                        << qint64(-1) << false << true << qint64(10);
+                                        << Settings{};
     QTest::newRow("fraction is absent") << QByteArray("decimalPlaces=1.5\nundoLimit=2.0\n")
-                                        << qint64(-1) << false << true << qint64(10);
+                                        << Settings{};
     QTest::newRow("empty text is absent")
-        << QByteArray("decimalPlaces=\nundoLimit=\n") << qint64(-1) << false << true << qint64(10);
+        << QByteArray("decimalPlaces=\nundoLimit=\n") << Settings{};
     QTest::newRow("plus sign and lone minus are absent")
-        << QByteArray("decimalPlaces=+2\nundoLimit=-\n") << qint64(-1) << false << true
-        << qint64(10);
+        << QByteArray("decimalPlaces=+2\nundoLimit=-\n") << Settings{};
     QTest::newRow("digits with trailing text are absent")
-        << QByteArray("decimalPlaces=2x\nundoLimit=5 5\n") << qint64(-1) << false << true
-        << qint64(10);
+        << QByteArray("decimalPlaces=2x\nundoLimit=5 5\n") << Settings{};
     QTest::newRow("bool text under an int key is absent")
-        << QByteArray("decimalPlaces=true\nundoLimit=false\n") << qint64(-1) << false << true
-        << qint64(10);
+        << QByteArray("decimalPlaces=true\nundoLimit=false\n") << Settings{};
     QTest::newRow("negative undo limit is absent")
-        << QByteArray("undoLimit=-5\n") << qint64(-1) << false << true << qint64(10);
+        << QByteArray("undoLimit=-5\n") << Settings{};
     QTest::newRow("large undo limit is kept")
-        << QByteArray("undoLimit=1000\n") << qint64(-1) << false << true << qint64(1000);
+        << QByteArray("undoLimit=1000\n") << Settings{.undoLimit = 1000};
     QTest::newRow("digit under a bool key is absent")
-        << QByteArray("thousandsSep=1\nhapticEnabled=0\n") << qint64(-1) << false << true
-        << qint64(10);
+        << QByteArray("thousandsSep=1\nhapticEnabled=0\n") << Settings{};
     QTest::newRow("bool text is case sensitive")
-        << QByteArray("thousandsSep=True\nhapticEnabled=FALSE\n") << qint64(-1) << false << true
-        << qint64(10);
+        << QByteArray("thousandsSep=True\nhapticEnabled=FALSE\n") << Settings{};
     QTest::newRow("list under a key is absent")
-        << QByteArray("decimalPlaces=2, 4\nthousandsSep=true, false\n") << qint64(-1) << false
-        << true << qint64(10);
+        << QByteArray("decimalPlaces=2, 4\nthousandsSep=true, false\n") << Settings{};
     QTest::newRow("keys in another group are not ours")
-        << QByteArray("[other]\ndecimalPlaces=4\nhapticEnabled=false\n") << qint64(-1) << false
-        << true << qint64(10);
+        << QByteArray("[other]\ndecimalPlaces=4\nhapticEnabled=false\n") << Settings{};
 }
 
 void TestPreferencesStore::screenSettingsFromStoredText() {
@@ -186,11 +172,7 @@ void TestPreferencesStore::screenSettingsFromStoredText() {
 
     const auto store = PreferencesStore::openFile(file);
     QVERIFY(store);
-    const ScreenSettings s = orvane::readScreenSettings(*store);
-    QTEST(qint64(s.decimalPlaces), "decimalPlaces");
-    QTEST(s.thousandsSep, "thousandsSep");
-    QTEST(s.hapticEnabled, "hapticEnabled");
-    QTEST(qint64(s.undoLimit), "undoLimit");
+    QTEST(orvane::readSettings(*store), "expected");
 }
 
 void TestPreferencesStore::typedValuesOfNativeStores_data() {
@@ -290,7 +272,7 @@ void TestPreferencesStore::requestsBeforeLoadShareItAndAreAnsweredLater() {
     PreferencesStore::obtainShared(&screen, [&](PreferencesStore& store) {
         order.push_back(QStringLiteral("screen"));
         second = &store;
-        QCOMPARE(orvane::readScreenSettings(store).undoLimit, 5);
+        QCOMPARE(orvane::readSettings(store).undoLimit, 5);
     });
     QVERIFY(order.empty());
 
@@ -493,17 +475,13 @@ void TestPreferencesStore::valueWrittenByOneProcessIsReadByTheNext() {
 
     PreferencesStore::useFileForShared(file);
     QObject context;
-    std::optional<ScreenSettings> read;
-    std::optional<QString> theme;
-    PreferencesStore::obtainShared(&context, [&](PreferencesStore& store) {
-        read = orvane::readScreenSettings(store);
-        theme = store.readString(orvane::prefkeys::ThemeMode);
-    });
+    std::optional<Settings> read;
+    PreferencesStore::obtainShared(&context,
+                                   [&](PreferencesStore& store) { read = orvane::readSettings(store); });
     QTRY_VERIFY(read);
-    QCOMPARE(theme, QStringLiteral("light"));
-    QCOMPARE(read->decimalPlaces, 4);
-    QCOMPARE(read->thousandsSep, true);
-    QCOMPARE(read->hapticEnabled, true);
+    QCOMPARE(*read, (Settings{.decimalPlaces = 4,
+                              .thousandsSep = true,
+                              .themeMode = orvane::ThemeSetting::light}));
 }
 
 void TestPreferencesStore::writeSurvivesSigkillOneSecondLater() {

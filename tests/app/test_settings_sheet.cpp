@@ -20,14 +20,26 @@ namespace {
 struct Recorder {
     std::vector<QString> calls;
 
-    SettingsCallbacks callbacks() {
-        SettingsCallbacks c;
-        c.onDecimalPlacesChanged = [this](std::int64_t v) { calls.push_back("dp " + QString::number(v)); };
-        c.onThousandsSepChanged = [this](bool v) { calls.push_back(QString("sep ") + (v ? "on" : "off")); };
-        c.onHapticChanged = [this](bool v) { calls.push_back(QString("haptic ") + (v ? "on" : "off")); };
-        c.onThemeModeChanged = [this](ThemeSetting m) { calls.push_back("theme " + toStoredString(m)); };
-        c.onUndoLimitChanged = [this](std::int64_t v) { calls.push_back("undo " + QString::number(v)); };
-        return c;
+    SettingsChanged callback() {
+        return [this](const Settings& v, Setting which) {
+            switch (which) {
+            case Setting::decimalPlaces:
+                calls.push_back("dp " + QString::number(v.decimalPlaces));
+                break;
+            case Setting::thousandsSep:
+                calls.push_back(QString("sep ") + (v.thousandsSep ? "on" : "off"));
+                break;
+            case Setting::hapticEnabled:
+                calls.push_back(QString("haptic ") + (v.hapticEnabled ? "on" : "off"));
+                break;
+            case Setting::themeMode:
+                calls.push_back("theme " + toStoredString(v.themeMode));
+                break;
+            case Setting::undoLimit:
+                calls.push_back("undo " + QString::number(v.undoLimit));
+                break;
+            }
+        };
     }
 };
 
@@ -88,7 +100,7 @@ private slots:
 private:
     std::unique_ptr<QWidget> window_;
     Recorder rec_;
-    QPointer<SettingsSheet> open(const SettingsValues& v);
+    QPointer<SettingsSheet> open(const Settings& v);
 };
 
 void TestSettingsSheet::init() {
@@ -102,8 +114,8 @@ void TestSettingsSheet::cleanup() {
     window_.reset();
 }
 
-QPointer<SettingsSheet> TestSettingsSheet::open(const SettingsValues& v) {
-    auto* sheet = new SettingsSheet(v, rec_.callbacks(), window_.get());
+QPointer<SettingsSheet> TestSettingsSheet::open(const Settings& v) {
+    auto* sheet = new SettingsSheet(v, rec_.callback(), window_.get());
     sheet->open();
     return sheet;
 }
@@ -129,7 +141,7 @@ void TestSettingsSheet::selectionMatchesOpeningValues() {
     QFETCH(int, theme);
     QFETCH(qint64, undo);
     QFETCH(QStringList, selected);
-    SettingsValues v;
+    Settings v;
     v.decimalPlaces = decimals;
     v.themeMode = static_cast<ThemeSetting>(theme);
     v.undoLimit = undo;
@@ -159,7 +171,7 @@ void TestSettingsSheet::pillTapUpdatesCopyThenCalls() {
     QFETCH(Row, row);
     QFETCH(QString, label);
     QFETCH(QString, call);
-    SettingsValues v;
+    Settings v;
     v.decimalPlaces = 3;
     v.undoLimit = 7;
     auto sheet = open(v);
@@ -215,7 +227,7 @@ void TestSettingsSheet::panelScrollsInShortWindow() {
 }
 
 void TestSettingsSheet::colorsDoNotFollowTheme() {
-    SettingsValues v;
+    Settings v;
     v.decimalPlaces = 2;
     auto sheet = open(v);
     QTRY_COMPARE(sheet->panel()->geometry().bottom(), sheet->height() - 1);
@@ -305,7 +317,7 @@ void TestSettingsSheet::pillsReadAsRadioGroups() {
     QFETCH(QStringList, labels);
     QFETCH(QStringList, names);
     QFETCH(QString, checked);
-    SettingsValues v;
+    Settings v;
     v.decimalPlaces = decimals;
     v.themeMode = ThemeSetting::light;
     v.undoLimit = 0;
@@ -333,7 +345,7 @@ void TestSettingsSheet::pillsReadAsRadioGroups() {
 }
 
 void TestSettingsSheet::switchesReadAsCheckBoxes() {
-    SettingsValues v;
+    Settings v;
     v.thousandsSep = true;
     v.hapticEnabled = false;
     auto sheet = open(v);

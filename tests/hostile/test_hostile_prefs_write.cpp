@@ -7,7 +7,7 @@
 #include "app/calculator_screen.h"
 #include "app/orvane_app.h"
 #include "app/preferences_store.h"
-#include "app/screen_settings.h"
+#include "app/settings.h"
 #include "app/theme.h"
 
 #include <QDir>
@@ -203,14 +203,14 @@ void TestHostilePrefsWrite::changeLandsWholeOrLeavesFile() {
         QVERIFY(!fifoHasReader(special));
     }
     // Answers come in the order asked; the root and the screen asked before this test did.
-    QCOMPARE(screen->decimalPlaces(), places);
-    QCOMPARE(screen->thousandsSep(), separators);
-    QCOMPARE(screen->hapticEnabled(), haptic);
+    QCOMPARE(screen->settings().decimalPlaces, places);
+    QCOMPARE(screen->settings().thousandsSep, separators);
+    QCOMPARE(screen->settings().hapticEnabled, haptic);
     QCOMPARE(app_->themeMode(), theme);
     QCOMPARE(screen->engine().undoLimit(), undoLimit);
 
-    screen->setDecimalPlaces(2);
-    QCOMPARE(screen->decimalPlaces(), 2);
+    screen->changeSetting(Settings{.decimalPlaces = 2}, Setting::decimalPlaces);
+    QCOMPARE(screen->settings().decimalPlaces, 2);
     bool flushed = false;
     PreferencesStore::obtainShared(this, [&](PreferencesStore& s) {
         s.flush();
@@ -280,7 +280,7 @@ void TestHostilePrefsWrite::brokenOrganisationFileHidesNothing() {
     bool delivered = false;
     PreferencesStore::obtainShared(this, [&](PreferencesStore&) { delivered = true; });
     QTRY_VERIFY(delivered);
-    QCOMPARE(app_->screen()->decimalPlaces(), 4);
+    QCOMPARE(app_->screen()->settings().decimalPlaces, 4);
 }
 
 QTEST_MAIN(TestHostilePrefsWrite)

@@ -33,7 +33,9 @@ std::optional<QString> stringFromStored(const QVariant& value);
 // The app's settings in the platform's per-user preferences store (organisation and
 // application "Orvane"; on Linux ~/.config/Orvane/Orvane.conf). Every stored value is loaded
 // once into memory; reads come from there, and writes go to storage in order on a thread of
-// the store's own. Use it from the UI thread only.
+// the store's own. Each write changes only its own key in the storage as it is at that moment,
+// so changes made meanwhile by another process (a second window) stay. Use it from the UI
+// thread only.
 class PreferencesStore {
 public:
     ~PreferencesStore();

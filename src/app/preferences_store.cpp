@@ -3,18 +3,22 @@
 #include "app/settings_file.h"
 
 #include <QCoreApplication>
+#include <QDeadlineTimer>
 #include <QEvent>
 #include <QStandardPaths>
 #include <QMetaObject>
 #include <QMetaType>
+#include <QMutex>
 #include <QObject>
 #include <QPointer>
+#include <QSemaphore>
 #include <QSettings>
 #include <QGuiApplication>
 #include <QThread>
 #include <QTimer>
 #include <QWindow>
 
+#include <atomic>
 #include <limits>
 #include <utility>
 #include <vector>
@@ -42,19 +46,29 @@ public:
 
     ~StoreIo() {
         // Quit from the thread itself, after every earlier task, so that none is dropped.
-        runOnThread([this] {
-            native_.reset();
-            thread_.quit();
-        });
+        QMetaObject::invokeMethod(
+            worker_,
+            [this] {
+                native_.reset();
+                thread_.quit();
+            },
+            Qt::QueuedConnection);
         thread_.wait();
     }
 
     StoreIo(const StoreIo&) = delete;
     StoreIo& operator=(const StoreIo&) = delete;
 
-    // Reads every stored value on the store's thread and hands the result to `done` there.
+    // Reads every stored value on the store's thread and hands the result to `done` there,
+    // unless the store was abandoned meanwhile.
     void load(std::function<void(LoadResult)> done) {
-        runOnThread([this, done = std::move(done)] { done(readAll()); });
+        runOnThread([this, done = std::move(done)] {
+            LoadResult result = readAll();
+            const QMutexLocker lock(&abandonMutex_);
+            if (!abandoned_) {
+                done(std::move(result));
+            }
+        });
     }
 
     void write(const QString& key, const QVariant& value) {
@@ -68,14 +82,31 @@ public:
         });
     }
 
-    void waitIdle() {
+    // Blocks until every task posted so far has run, or until `limit` has passed (false then).
+    bool waitIdle(std::optional<std::chrono::milliseconds> limit) {
+        auto done = std::make_shared<QSemaphore>();
         QMetaObject::invokeMethod(
-            worker_, [] {}, Qt::BlockingQueuedConnection);
+            worker_, [done] { done->release(); }, Qt::QueuedConnection);
+        return done->tryAcquire(1, limit ? static_cast<int>(limit->count()) : -1);
+    }
+
+    // Tasks not yet started are dropped, and a load under way delivers nothing: the process is
+    // ending without waiting for them, and the application they would answer may be gone.
+    void abandon() {
+        const QMutexLocker lock(&abandonMutex_);
+        abandoned_ = true;
     }
 
 private:
     void runOnThread(std::function<void()> f) {
-        QMetaObject::invokeMethod(worker_, std::move(f), Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            worker_,
+            [this, f = std::move(f)] {
+                if (!abandoned_) {
+                    f();
+                }
+            },
+            Qt::QueuedConnection);
     }
 
     void openStorage(const QString& path) {
@@ -118,12 +149,19 @@ private:
 
     QThread thread_;
     QObject* worker_ = new QObject; // lives on thread_, deleted when it finishes
+    QMutex abandonMutex_;
+    std::atomic<bool> abandoned_ = false;
     // One of the two, created, used and destroyed on thread_.
     std::optional<SettingsFile> file_;
     std::unique_ptr<QSettings> native_;
 };
 
 namespace {
+
+// How long the last writes may take once the window has closed. Longer than a write waits for
+// another window's lock, so such a wait never keeps the process from ending. A settings file
+// of ordinary size is written in milliseconds.
+constexpr std::chrono::milliseconds QuitFlushLimit{3000};
 
 bool isDecimalInteger(const QString& text) {
     const qsizetype start = text.startsWith(u'-') ? 1 : 0;
@@ -259,6 +297,7 @@ struct SharedStore {
     quint64 generation = 0;
     int loadsStarted = 0;
     bool flushHooked = false;
+    std::optional<QDeadlineTimer> quitDeadline;
 
     static SharedStore& instance() {
         // Never destroyed: the store lives until the process ends, and its last writes are
@@ -267,9 +306,21 @@ struct SharedStore {
         return *shared;
     }
 
+    // At quit the window is gone already: the last writes get a little while to reach storage,
+    // but storage that never answers must not keep the process from ending. Both hooks share
+    // the one time limit.
     static void flushAll() {
-        if (auto& s = instance(); s.store) {
-            s.store->flush();
+        auto& s = instance();
+        if (!s.store) {
+            return;
+        }
+        if (!s.quitDeadline) {
+            s.quitDeadline = QDeadlineTimer(QuitFlushLimit);
+        }
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+            s.quitDeadline->remainingTimeAsDuration());
+        if (!s.store->flush(left)) {
+            s.store->io_->abandon();
         }
     }
 
@@ -317,7 +368,8 @@ struct SharedStore {
         ++loadsStarted;
         store.reset(new PreferencesStore(path));
         const quint64 gen = generation;
-        // The application outlives this task: its destruction waits for the store (flushAll).
+        // The application outlives this task: its destruction waits for the store or abandons it
+        // (flushAll).
         store->io_->load([gen, app](LoadResult loaded) {
             QMetaObject::invokeMethod(
                 app,
@@ -424,8 +476,8 @@ void PreferencesStore::write(QAnyStringView key, QVariant value) {
     io_->write(k, value);
 }
 
-void PreferencesStore::flush() {
-    io_->waitIdle();
+bool PreferencesStore::flush(std::optional<std::chrono::milliseconds> limit) {
+    return io_->waitIdle(limit);
 }
 
 std::unique_ptr<PreferencesStore> PreferencesStore::openFile(const QString& path) {

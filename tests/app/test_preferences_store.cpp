@@ -104,6 +104,7 @@ private slots:
     void writeIsSeenAtOnceAndReachesFileInOrder();
     void writeThroughLinkChangesItsTarget_data();
     void writeThroughLinkChangesItsTarget();
+    void flushGivesUpAfterItsLimit();
     void writtenTypesReadBackAfterReload();
 
     void requestsBeforeLoadShareItAndAreAnsweredLater();
@@ -315,7 +316,7 @@ void TestPreferencesStore::writeThroughLinkChangesItsTarget() {
     QVERIFY(store);
     QCOMPARE(store->readString(orvane::prefkeys::ThemeMode), QStringLiteral("light"));
     store->writeInt(orvane::prefkeys::UndoLimit, 20);
-    store->flush();
+    QVERIFY(store->flush());
 
     QVERIFY(fileHasLine(target, "themeMode=light"));
     QVERIFY(fileHasLine(target, "undoLimit=20"));
@@ -329,6 +330,27 @@ void TestPreferencesStore::writeThroughLinkChangesItsTarget() {
     QCOMPARE(QDir(dir_->path()).entryList(QDir::Files | QDir::System | QDir::Hidden), expected);
     QCOMPARE(QDir(QFileInfo(target).path()).entryList(QDir::Files | QDir::Hidden),
              QStringList{QStringLiteral("orvane.conf")});
+}
+
+void TestPreferencesStore::flushGivesUpAfterItsLimit() {
+    const QString file = path(QStringLiteral("settings.conf"));
+    writeBytes(file, "[General]\nundoLimit=5\n");
+    const auto store = PreferencesStore::openFile(file);
+    QVERIFY(store);
+
+    // Another window is in the middle of a write: this one waits for its lock.
+    QLockFile other(file + QStringLiteral(".lock"));
+    QVERIFY(other.tryLock());
+    store->writeInt(orvane::prefkeys::UndoLimit, 20);
+    QVERIFY(!store->flush(std::chrono::milliseconds(50)));
+    QVERIFY(fileHasLine(file, "undoLimit=5"));
+
+    // Once that window is done, the write goes ahead on the file as that window left it.
+    writeBytes(file, "[General]\nundoLimit=5\nthemeMode=system\n");
+    other.unlock();
+    QVERIFY(store->flush());
+    QVERIFY(fileHasLine(file, "undoLimit=20"));
+    QVERIFY(fileHasLine(file, "themeMode=system"));
 }
 
 void TestPreferencesStore::writtenTypesReadBackAfterReload() {

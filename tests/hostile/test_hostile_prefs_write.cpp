@@ -125,6 +125,8 @@ void TestHostilePrefsWrite::changeLandsWholeOrLeavesFile_data() {
     refused("folder in place of the file");
     refused("file without permissions");
     row("read-only config folder", true, 4, false, true, ThemeSetting::light, 20);
+    // As in dotfile setups: the change lands in the file the link leads to, and the link stays.
+    row("symlink to a settings file", true, 4, false, true, ThemeSetting::light, 20);
     // Not files to read settings from: refused, so nothing ever waits on them or writes there.
     refused("symlink to a zero device");
     refused("symlink to a FIFO");
@@ -147,6 +149,11 @@ void TestHostilePrefsWrite::changeLandsWholeOrLeavesFile() {
         QVERIFY(writeFileBytes(file, *contents));
     } else if (kind == u"folder in place of the file") {
         QVERIFY(QDir().mkpath(file));
+    } else if (kind == u"symlink to a settings file") {
+        const QString target = path(QStringLiteral("dotfiles/orvane.conf"));
+        QVERIFY(QDir().mkpath(QFileInfo(target).path()));
+        QVERIFY(writeFileBytes(target, allKeysWith("4", "false", "true", "light", "20")));
+        QVERIFY(QFile::link(target, file));
     } else if (kind == u"symlink to a zero device") {
         special = zeroDeviceIn(dir_->path());
         if (special.isEmpty()) {
@@ -234,6 +241,7 @@ void TestHostilePrefsWrite::changeLandsWholeOrLeavesFile() {
         return;
     }
     QFile::setPermissions(file, QFile::ReadOwner | QFile::WriteOwner);
+    QCOMPARE(QFileInfo(file).isSymLink(), kind == u"symlink to a settings file");
     const QByteArray after = fileBytes(file);
     if (after == before) {
         return; // the change was not stored, and nothing was lost

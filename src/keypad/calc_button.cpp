@@ -2,6 +2,7 @@
 
 #include "keypad/haptics.h"
 #include "keypad/key_names.h"
+#include "keypad/key_shortcuts.h"
 
 #include <QEvent>
 #include <QFont>
@@ -155,6 +156,10 @@ void CalcButton::setDefinition(const detail::BtnDef& def) {
         // Screen readers would spell "÷" or "⌫" oddly; they get the key's name in words.
         const std::string_view name = detail::keyName(def_.label);
         setAccessibleName(QString::fromUtf8(name.data(), static_cast<qsizetype>(name.size())));
+        const std::string_view shortcut = detail::keyShortcut(def_.label);
+        setShortcut(QKeySequence::fromString(
+            QString::fromUtf8(shortcut.data(), static_cast<qsizetype>(shortcut.size())),
+            QKeySequence::PortableText));
         applyToolTip();
         applyDescription();
     }
@@ -324,6 +329,15 @@ void CalcButton::paintEvent(QPaintEvent*) {
     painter.drawStaticText(QPointF(face.center().x() - size.width() / 2,
                                    face.center().y() - size.height() / 2),
                            labelText_);
+}
+
+bool CalcButton::event(QEvent* event) {
+    if (event->type() == QEvent::Shortcut) {
+        // At once, not after the base class's 100 ms pressed look: a key must not lag.
+        click();
+        return true;
+    }
+    return QAbstractButton::event(event);
 }
 
 void CalcButton::mousePressEvent(QMouseEvent* event) {

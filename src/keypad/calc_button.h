@@ -34,7 +34,9 @@ public:
     explicit CalcButton(QWidget* parent = nullptr);
     ~CalcButton() override;
 
-    // The label and the style. The label also gives the key's spoken name and its tooltip.
+    // The label and the style. The label also gives the key's spoken name, its tooltip and its
+    // keyboard shortcut, if it has one (a shortcut taps the key at once, under the same
+    // refusal rules as a pointer).
     void setDefinition(const detail::BtnDef& def);
     const detail::BtnDef& definition() const noexcept { return def_; }
 
@@ -73,6 +75,7 @@ signals:
     void longPressed();
 
 protected:
+    bool event(QEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;

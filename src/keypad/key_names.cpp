@@ -1,6 +1,7 @@
 #include "keypad/key_names.h"
 
 #include "engine/key_labels.h"
+#include "keypad/key_shortcuts.h"
 
 #include <array>
 #include <cctype>
@@ -112,15 +113,18 @@ std::string keyToolTip(std::string_view label, std::string_view memoryText) {
     if (tip.empty()) {
         return tip;
     }
+    std::string key = keyboardKeyName(label);
+    if (key.empty()) {
+        key = keyShortcut(label);
+    }
     if (label == k::AllClear) {
-        return tip + " (hold for settings)";
+        return tip + " (" + key + "; hold for settings)";
     }
-    if (k::memoryIndex(label)) {
-        return tip + ": " + (memoryText.empty() ? std::string("empty") : std::string(memoryText));
-    }
-    const std::string key = keyboardKeyName(label);
     if (!key.empty()) {
         tip += " (" + key + ")";
+    }
+    if (k::memoryIndex(label)) {
+        tip += ": " + (memoryText.empty() ? std::string("empty") : std::string(memoryText));
     }
     return tip;
 }

@@ -57,6 +57,8 @@ private slots:
     void memoryKeysSayTheirValues();
 
     void keyboardDrivesEngine();
+    void shortcutsPressTheirKeys_data();
+    void shortcutsPressTheirKeys();
     void keyboardIgnoresReleasesAndModifiers();
     void autoRepeatRepeatsLabel();
     void keysReachNothingAfterScreenIsGone();
@@ -234,29 +236,99 @@ void TestCalculatorScreen::memoryKeysSayTheirValues() {
     const auto said = [&] {
         return m2->toolTip() + QStringLiteral(" | ") + iface->text(QAccessible::Description);
     };
-    QCOMPARE(said(), QStringLiteral("Memory 2: empty | Empty"));
+    QCOMPARE(said(), QStringLiteral("Memory 2 (F2): empty | Empty"));
 
     for (const char* k : {"1", "2", "3", "4", ".", "5", "ENTER", "STO", "M2"}) {
         screen_->onButton(k);
     }
-    QCOMPARE(said(), QStringLiteral("Memory 2: 1234.5 | Holds 1234.5"));
+    QCOMPARE(said(), QStringLiteral("Memory 2 (F2): 1234.5 | Holds 1234.5"));
     screen_->onButton("STO");
-    QCOMPARE(said(), QStringLiteral("Memory 2: 1234.5 | Store target, holds 1234.5"));
+    QCOMPARE(said(), QStringLiteral("Memory 2 (F2): 1234.5 | Store target, holds 1234.5"));
     screen_->onButton("DROP");
 
     // The display settings apply to what the keys say as they do to the stack.
     screen_->openSettings();
     SettingsSheet* sheet = screen_->settingsSheet();
     QTest::mouseClick(sheet->thousandsSwitch(), Qt::LeftButton);
-    QCOMPARE(said(), QStringLiteral("Memory 2: 1,234.5 | Holds 1,234.5"));
+    QCOMPARE(said(), QStringLiteral("Memory 2 (F2): 1,234.5 | Holds 1,234.5"));
     QTest::mouseClick(sheet->pill(SettingsSheet::Row::decimalPlaces, "2"), Qt::LeftButton);
-    QCOMPARE(said(), QStringLiteral("Memory 2: 1,234.50 | Holds 1,234.50"));
+    QCOMPARE(said(), QStringLiteral("Memory 2 (F2): 1,234.50 | Holds 1,234.50"));
     sheet->close();
 
     for (const char* k : {"CLR", "M2"}) {
         screen_->onButton(k);
     }
-    QCOMPARE(said(), QStringLiteral("Memory 2: empty | Empty"));
+    QCOMPARE(said(), QStringLiteral("Memory 2 (F2): empty | Empty"));
+}
+
+void TestCalculatorScreen::shortcutsPressTheirKeys_data() {
+    QTest::addColumn<QStringList>("before");
+    QTest::addColumn<int>("key");
+    QTest::addColumn<int>("modifiers");
+    QTest::addColumn<QString>("after"); // the stack, level 1 first, then "M1=" ... as stored
+
+    const int none = Qt::NoModifier;
+    QTest::newRow("N changes the sign of X") << QStringList{"5", "ENTER"} << int(Qt::Key_N) << none
+                                             << "-5";
+    QTest::newRow("N changes the sign of the typed number")
+        << QStringList{"5", "ENTER", "7"} << int(Qt::Key_N) << none << "5 typing -7";
+    QTest::newRow("X swaps") << QStringList{"1", "ENTER", "2", "ENTER"} << int(Qt::Key_X) << none
+                             << "1 2";
+    QTest::newRow("R rolls") << QStringList{"1", "ENTER", "2", "ENTER", "3", "ENTER"}
+                             << int(Qt::Key_R) << none << "1 3 2";
+    QTest::newRow("Ctrl+Z undoes") << QStringList{"1", "ENTER", "2", "+"} << int(Qt::Key_Z)
+                                   << int(Qt::ControlModifier) << "1";
+    QTest::newRow("S arms store, F2 stores") << QStringList{"7", "ENTER", "STO"} << int(Qt::Key_F2)
+                                             << none << "7 M2=7";
+    QTest::newRow("S arms store") << QStringList{"7", "ENTER"} << int(Qt::Key_S) << none
+                                  << "7 STO";
+    QTest::newRow("F1 recalls") << QStringList{"4", "ENTER", "STO", "M1"} << int(Qt::Key_F1)
+                                << none << "4 4 M1=4";
+    QTest::newRow("Ctrl+Delete clears all") << QStringList{"4", "ENTER", "STO", "M1"}
+                                            << int(Qt::Key_Delete) << int(Qt::ControlModifier)
+                                            << "";
+    // Refused as a tap is: an empty register is no clear target, so CLR stays armed.
+    QTest::newRow("F3 on an empty register under CLR is refused")
+        << QStringList{"5", "ENTER", "CLR"} << int(Qt::Key_F3) << none << "5 CLR";
+}
+
+void TestCalculatorScreen::shortcutsPressTheirKeys() {
+    QFETCH(QStringList, before);
+    QFETCH(int, key);
+    QFETCH(int, modifiers);
+    QFETCH(QString, after);
+
+    makeScreen();
+    QVERIFY(QTest::qWaitForWindowActive(window_.get()));
+    for (const QString& k : before) {
+        screen_->onButton(k.toStdString());
+    }
+    const int refreshes = screen_->refreshCount();
+    QTest::keyClick(window_.get(), Qt::Key(key), Qt::KeyboardModifiers(modifiers));
+
+    const CalculatorEngine& e = screen_->engine();
+    QStringList state;
+    for (const double v : e.stack()) {
+        state << QString::number(v);
+    }
+    if (e.entering()) {
+        state << QStringLiteral("typing") << QString::fromStdString(e.buffer());
+    }
+    for (std::size_t i = 0; i < e.memory().size(); ++i) {
+        if (e.memory()[i]) {
+            state << QStringLiteral("M%1=%2").arg(i + 1).arg(*e.memory()[i]);
+        }
+    }
+    if (e.storeMode()) {
+        state << QStringLiteral("STO");
+    }
+    if (e.clearMode()) {
+        state << QStringLiteral("CLR");
+    }
+    QCOMPARE(state.join(u' '), after);
+    // One tap, one refresh; a refused key sends nothing.
+    const bool refused = QByteArray(QTest::currentDataTag()).endsWith("refused");
+    QCOMPARE(screen_->refreshCount() - refreshes, refused ? 0 : 1);
 }
 
 void TestCalculatorScreen::keyboardDrivesEngine() {

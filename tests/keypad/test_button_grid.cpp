@@ -174,7 +174,13 @@ void TestButtonGrid::keysAreNamedAndTipped() {
         QCOMPARE(button->toolTip(), QString::fromStdString(detail::keyToolTip(label)));
     }
     QCOMPARE(key(k::Divide)->toolTip(), QStringLiteral("Divide (/)"));
-    QCOMPARE(key(k::AllClear)->toolTip(), QStringLiteral("All clear (hold for settings)"));
+    QCOMPARE(key(k::AllClear)->toolTip(),
+             QStringLiteral("All clear (Ctrl+Delete; hold for settings)"));
+    // Keys with a shortcut give it to screen readers as the Press action's key binding.
+    QAccessibleInterface* swap = QAccessible::queryAccessibleInterface(key(k::Swap));
+    QCOMPARE(swap->actionInterface()->keyBindingsForAction(
+                 QAccessibleActionInterface::pressAction()),
+             QStringList{QStringLiteral("X")});
 
     // Arming STO restyles its key; it keeps its name.
     GridInputs armed = depth(1);
@@ -195,8 +201,8 @@ void TestButtonGrid::memoryKeysDescribeTheirRegisters() {
     in.memoryTexts[0] = "0.00";
     grid_->setInputs(in);
     QCOMPARE(description(k::M1), QStringLiteral("Holds 0.00"));
-    QCOMPARE(key(k::M1)->toolTip(), QStringLiteral("Memory 1: 0.00"));
-    QCOMPARE(key(k::M2)->toolTip(), QStringLiteral("Memory 2: empty"));
+    QCOMPARE(key(k::M1)->toolTip(), QStringLiteral("Memory 1 (F1): 0.00"));
+    QCOMPARE(key(k::M2)->toolTip(), QStringLiteral("Memory 2 (F2): empty"));
     QCOMPARE(description(k::M2), QStringLiteral("Empty"));
 
     in.storeMode = true;

@@ -198,7 +198,7 @@ void TestCalcButton::memoryKeyDescriptionFollowsFlags() {
     QCOMPARE(iface->text(QAccessible::Description), QStringLiteral("Holds a value"));
     button_->setMemoryText("42");
     QCOMPARE(iface->text(QAccessible::Description), QStringLiteral("Holds 42"));
-    QCOMPARE(button_->toolTip(), QStringLiteral("Memory 4: 42"));
+    QCOMPARE(button_->toolTip(), QStringLiteral("Memory 4 (F4): 42"));
     button_->setMemoryText("");
 
     button_->setFlags(KeyFlags{.memoryEmpty = true});

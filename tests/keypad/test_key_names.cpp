@@ -1,6 +1,7 @@
 #include "engine/key_labels.h"
 #include "keypad/key_mapping.h"
 #include "keypad/key_names.h"
+#include "keypad/key_shortcuts.h"
 
 #include <QtTest>
 
@@ -31,6 +32,7 @@ private slots:
 
     void toolTips_data();
     void toolTips();
+    void everyKeyHasOneKeyboardKey();
     void namedKeyboardKeysTypeTheirLabel();
 
     void descriptions_data();
@@ -96,13 +98,14 @@ void TestKeyNames::toolTips_data() {
     QTest::newRow("decimal point") << q(k::Point) << "Decimal point (.)";
     QTest::newRow("digit 0") << q(k::Digit0) << "Zero (0)";
     QTest::newRow("digit 7") << q(k::Digit7) << "Seven (7)";
-    QTest::newRow("AC holds for settings") << q(k::AllClear) << "All clear (hold for settings)";
-    QTest::newRow("change sign has no key") << q(k::ChangeSign) << "Change sign";
-    QTest::newRow("store has no key") << q(k::Store) << "Store";
-    QTest::newRow("undo has no key") << q(k::Undo) << "Undo";
-    QTest::newRow("swap has no key") << q(k::Swap) << "Swap";
-    QTest::newRow("roll has no key") << q(k::Roll) << "Roll";
-    QTest::newRow("memory key says its register is empty") << q(k::M4) << "Memory 4: empty";
+    QTest::newRow("AC holds for settings")
+        << q(k::AllClear) << "All clear (Ctrl+Delete; hold for settings)";
+    QTest::newRow("change sign by shortcut") << q(k::ChangeSign) << "Change sign (N)";
+    QTest::newRow("store by shortcut") << q(k::Store) << "Store (S)";
+    QTest::newRow("undo by shortcut") << q(k::Undo) << "Undo (Ctrl+Z)";
+    QTest::newRow("swap by shortcut") << q(k::Swap) << "Swap (X)";
+    QTest::newRow("roll by shortcut") << q(k::Roll) << "Roll (R)";
+    QTest::newRow("memory key says its register is empty") << q(k::M4) << "Memory 4 (F4): empty";
     QTest::newRow("unknown label") << "x"
                                    << "";
 }
@@ -111,6 +114,23 @@ void TestKeyNames::toolTips() {
     QFETCH(QString, label);
     QFETCH(QString, toolTip);
     QCOMPARE(QString::fromStdString(detail::keyToolTip(label.toStdString())), toolTip);
+}
+
+void TestKeyNames::everyKeyHasOneKeyboardKey() {
+    for (std::string_view label : k::All) {
+        const std::string typed = detail::keyboardKeyName(label);
+        const std::string_view shortcut = detail::keyShortcut(label);
+        // Either typed through the key mapping or a shortcut, never both.
+        QVERIFY2(typed.empty() != shortcut.empty(), qPrintable(q(label)));
+        if (shortcut.size() == 1) {
+            // A letter shortcut must not also type something, in either case.
+            KeyEventRecord event;
+            event.text = std::string(shortcut);
+            QVERIFY2(!keyToLabel(event), qPrintable(q(label)));
+            event.text = QString::fromUtf8(shortcut.data(), 1).toLower().toStdString();
+            QVERIFY2(!keyToLabel(event), qPrintable(q(label)));
+        }
+    }
 }
 
 void TestKeyNames::namedKeyboardKeysTypeTheirLabel() {

@@ -45,6 +45,9 @@ done
 
 # shellcheck source-path=SCRIPTDIR/.. source=scripts/deps.sh
 source "$root/scripts/deps.sh"
+# shellcheck source-path=SCRIPTDIR/.. source=scripts/x11.sh
+source "$root/scripts/x11.sh"
+say() { printf 'ui_bench: %s\n' "$*" >&2; }
 ensure_packages "${BUILD_PACKAGES[@]}" libbenchmark-dev xvfb libx11-dev libxdamage-dev \
   libxtst-dev libxfixes-dev time
 
@@ -57,10 +60,9 @@ bare="$build/bench/bare_window"
 xperf="$build/bench/xperf"
 
 work="$(mktemp -d)"
-xvfbPid=""
 cleanup() {
-  if [ -n "$xvfbPid" ]; then
-    kill "$xvfbPid" 2>/dev/null || true
+  if [ -n "$xvfb_pid" ]; then
+    stop_process "$xvfb_pid"
   fi
   rm -rf "$work"
 }
@@ -79,15 +81,7 @@ unset QT_ENABLE_HIGHDPI_SCALING
 # The screen grows with the scale factor, so the window (360x640 logical) fits on it.
 screenSize="$(awk -v s="$scale" 'BEGIN { f = s < 1 ? 1 : s
   printf "%dx%d", int(1280 * f + 0.999), int(1024 * f + 0.999) }')"
-exec 3>"$work/displayfd"
-Xvfb -displayfd 3 -screen 0 "${screenSize}x24" -nolisten tcp >"$work/xvfb.log" 2>&1 &
-xvfbPid=$!
-for _ in $(seq 100); do
-  [ -s "$work/displayfd" ] && break
-  sleep 0.05
-done
-DISPLAY=":$(head -n1 "$work/displayfd")"
-export DISPLAY
+start_xvfb "$work" -screen 0 "${screenSize}x24" -nolisten tcp
 
 # Digits, ENTER and the four operators, as keys of the real keyboard: groups of "digits ENTER
 # digits operator" with random numbers of one to four digits, so the display keeps showing

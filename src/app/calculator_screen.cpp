@@ -1,8 +1,8 @@
 #include "app/calculator_screen.h"
 
 #include "app/preferences_store.h"
-#include "app/screen_settings.h"
 #include "app/settings_sheet.h"
+#include "display/number_format.h"
 #include "display/stack_display.h"
 #include "keypad/button_grid.h"
 #include "keypad/key_event_adapter.h"
@@ -19,7 +19,8 @@ namespace {
 
 constexpr int DividerHeight = 1;
 
-GridInputs gridInputs(const CalculatorEngine& engine) {
+GridInputs gridInputs(const CalculatorEngine& engine, std::int64_t decimalPlaces,
+                      bool thousandsSep) {
     GridInputs in;
     in.storeMode = engine.storeMode();
     in.clearMode = engine.clearMode();
@@ -27,6 +28,11 @@ GridInputs gridInputs(const CalculatorEngine& engine) {
     in.entering = engine.entering();
     in.stackDepth = engine.stackDepth();
     in.memory = engine.memory();
+    for (std::size_t i = 0; i < in.memory.size(); ++i) {
+        if (in.memory[i]) {
+            in.memoryTexts[i] = fmt(decimalPlaces, thousandsSep, *in.memory[i]);
+        }
+    }
     return in;
 }
 
@@ -36,14 +42,15 @@ CalculatorScreen::CalculatorScreen(ThemeSetting themeMode,
                                    std::function<void(ThemeSetting)> onThemeModeChanged,
                                    Haptics* haptics, QWidget* parent)
     : QWidget(parent)
-    , themeMode_(themeMode)
     , onThemeModeChanged_(std::move(onThemeModeChanged)) {
+    settings_.themeMode = themeMode;
+    engine_.setUndoLimit(settings_.undoLimit);
     // paintEvent() covers every pixel, so nothing behind the screen is painted first: a key's
     // repaint then draws only the screen's strip and the widgets that changed.
     setAttribute(Qt::WA_OpaquePaintEvent);
     display_ = new StackDisplay(this);
     grid_ = new ButtonGrid(haptics, this);
-    grid_->setHapticEnabled(hapticEnabled_);
+    grid_->setHapticEnabled(settings_.hapticEnabled);
     connect(grid_, &ButtonGrid::keyPressed, this, &CalculatorScreen::onButton);
     connect(grid_, &ButtonGrid::settingsRequested, this, &CalculatorScreen::openSettings);
 
@@ -58,19 +65,13 @@ CalculatorScreen::CalculatorScreen(ThemeSetting themeMode,
     // Keyboard first, then the stored settings: keys typed while the store loads still count.
     QCoreApplication::instance()->installEventFilter(this);
     PreferencesStore::obtainShared(this, [this](PreferencesStore& store) {
-        const ScreenSettings s = readScreenSettings(store);
-        if (!touched_.decimalPlaces) {
-            decimalPlaces_ = s.decimalPlaces;
-        }
-        if (!touched_.thousandsSep) {
-            thousandsSep_ = s.thousandsSep;
-        }
-        if (!touched_.hapticEnabled) {
-            hapticEnabled_ = s.hapticEnabled;
-            grid_->setHapticEnabled(hapticEnabled_);
-        }
-        if (!touched_.undoLimit) {
-            engine_.setUndoLimit(s.undoLimit);
+        const Settings stored = readSettings(store);
+        for (const Setting which : {Setting::decimalPlaces, Setting::thousandsSep,
+                                    Setting::hapticEnabled, Setting::undoLimit}) {
+            if (!touched_.test(static_cast<std::size_t>(which))) {
+                copySetting(settings_, stored, which);
+                applySetting(which);
+            }
         }
         refresh();
     });
@@ -83,7 +84,7 @@ CalculatorScreen::~CalculatorScreen() {
 }
 
 void CalculatorScreen::setThemeMode(ThemeSetting mode) {
-    themeMode_ = mode;
+    settings_.themeMode = mode;
 }
 
 void CalculatorScreen::setLightness(double t) {
@@ -101,9 +102,9 @@ void CalculatorScreen::onButton(std::string_view label) {
 }
 
 void CalculatorScreen::refresh() {
-    display_->setInputs(engine_.stack(), engine_.buffer(), engine_.entering(), decimalPlaces_,
-                        thousandsSep_);
-    grid_->setInputs(gridInputs(engine_));
+    display_->setInputs(engine_.stack(), engine_.buffer(), engine_.entering(),
+                        settings_.decimalPlaces, settings_.thousandsSep);
+    grid_->setInputs(gridInputs(engine_, settings_.decimalPlaces, settings_.thousandsSep));
     ++refreshCount_;
 }
 
@@ -115,65 +116,39 @@ void CalculatorScreen::openSettings() {
     if (sheet_) {
         return;
     }
-    SettingsValues values;
-    values.decimalPlaces = decimalPlaces_;
-    values.thousandsSep = thousandsSep_;
-    values.hapticEnabled = hapticEnabled_;
-    values.themeMode = themeMode_;
-    values.undoLimit = engine_.undoLimit();
-
-    SettingsCallbacks callbacks;
-    callbacks.onDecimalPlacesChanged = [this](std::int64_t v) { setDecimalPlaces(v); };
-    callbacks.onThousandsSepChanged = [this](bool v) { setThousandsSep(v); };
-    callbacks.onHapticChanged = [this](bool v) { setHapticEnabled(v); };
-    callbacks.onThemeModeChanged = onThemeModeChanged_;
-    callbacks.onUndoLimitChanged = [this](std::int64_t v) { setUndoLimit(v); };
-
-    sheet_ = new SettingsSheet(values, std::move(callbacks), window());
+    sheet_ = new SettingsSheet(
+        settings_, [this](const Settings& values, Setting which) { changeSetting(values, which); },
+        window());
     sheet_->open();
 }
 
-void CalculatorScreen::setDecimalPlaces(std::int64_t places) {
-    touched_.decimalPlaces = true;
-    decimalPlaces_ = places;
-    refresh();
-    savePref(prefkeys::DecimalPlaces, places);
-}
-
-void CalculatorScreen::setThousandsSep(bool on) {
-    touched_.thousandsSep = true;
-    thousandsSep_ = on;
-    refresh();
-    savePref(prefkeys::ThousandsSep, on);
-}
-
-void CalculatorScreen::setHapticEnabled(bool on) {
-    touched_.hapticEnabled = true;
-    hapticEnabled_ = on;
-    grid_->setHapticEnabled(on);
-    savePref(prefkeys::HapticEnabled, on);
-}
-
-void CalculatorScreen::setUndoLimit(std::int64_t limit) {
-    touched_.undoLimit = true;
-    engine_.setUndoLimit(limit);
-    refresh();
-    savePref(prefkeys::UndoLimit, limit);
-}
-
-void CalculatorScreen::savePref(const char* key, std::int64_t value) {
+void CalculatorScreen::changeSetting(const Settings& values, Setting which) {
+    if (which == Setting::themeMode) {
+        if (onThemeModeChanged_) {
+            onThemeModeChanged_(values.themeMode);
+        }
+        return;
+    }
+    touched_.set(static_cast<std::size_t>(which));
+    copySetting(settings_, values, which);
+    applySetting(which);
+    if (which != Setting::hapticEnabled) {
+        refresh();
+    }
     // The write does not need the screen, so the application is the context.
+    const Settings written = settings_;
     PreferencesStore::obtainShared(QCoreApplication::instance(),
-                                   [key, value](PreferencesStore& store) {
-                                       store.writeInt(QLatin1StringView(key), value);
+                                   [written, which](PreferencesStore& store) {
+                                       writeSetting(store, written, which);
                                    });
 }
 
-void CalculatorScreen::savePref(const char* key, bool value) {
-    PreferencesStore::obtainShared(QCoreApplication::instance(),
-                                   [key, value](PreferencesStore& store) {
-                                       store.writeBool(QLatin1StringView(key), value);
-                                   });
+void CalculatorScreen::applySetting(Setting which) {
+    if (which == Setting::hapticEnabled) {
+        grid_->setHapticEnabled(settings_.hapticEnabled);
+    } else if (which == Setting::undoLimit) {
+        engine_.setUndoLimit(settings_.undoLimit);
+    }
 }
 
 bool CalculatorScreen::eventFilter(QObject* watched, QEvent* event) {

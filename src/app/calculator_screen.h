@@ -1,11 +1,12 @@
 #pragma once
 
-#include "app/theme.h"
+#include "app/settings.h"
 #include "engine/calculator_engine.h"
 
 #include <QPointer>
 #include <QWidget>
 
+#include <bitset>
 #include <cstdint>
 #include <functional>
 #include <string_view>
@@ -42,9 +43,8 @@ public:
     void openSettings();
 
     const CalculatorEngine& engine() const noexcept { return engine_; }
-    std::int64_t decimalPlaces() const noexcept { return decimalPlaces_; }
-    bool thousandsSep() const noexcept { return thousandsSep_; }
-    bool hapticEnabled() const noexcept { return hapticEnabled_; }
+    // The settings in force (the theme as last handed over by the root).
+    const Settings& settings() const noexcept { return settings_; }
 
     // How many times display and keypad were rebuilt; lets tests see one refresh per key.
     int refreshCount() const noexcept { return refreshCount_; }
@@ -53,11 +53,9 @@ public:
     // The open settings sheet, or null.
     SettingsSheet* settingsSheet() const noexcept;
 
-    // The settings handlers of the sheet: apply at once, then store.
-    void setDecimalPlaces(std::int64_t places);
-    void setThousandsSep(bool on);
-    void setHapticEnabled(bool on);
-    void setUndoLimit(std::int64_t limit);
+    // A change from the settings sheet: the setting `which` of `values` is applied at once,
+    // then stored; a theme change goes to the root instead, which applies and stores it.
+    void changeSetting(const Settings& values, Setting which);
 
 protected:
     // The physical keyboard: mapped keys go to onButton() and are consumed.
@@ -66,25 +64,16 @@ protected:
 
 private:
     void refresh();
-    static void savePref(const char* key, std::int64_t value);
-    static void savePref(const char* key, bool value);
+    // Puts the setting `which` of settings_ into the engine and the keypad.
+    void applySetting(Setting which);
 
     CalculatorEngine engine_;
-    std::int64_t decimalPlaces_ = -1;
-    bool thousandsSep_ = false;
-    bool hapticEnabled_ = true;
+    Settings settings_;
+    // Settings the user changed before the stored ones arrived; the load must not undo them.
+    std::bitset<SettingCount> touched_;
 
-    ThemeSetting themeMode_ = ThemeSetting::dark;
     std::function<void(ThemeSetting)> onThemeModeChanged_;
     double lightness_ = 0.0;
-
-    // Settings the user changed before the stored ones arrived; the load must not undo them.
-    struct Touched {
-        bool decimalPlaces = false;
-        bool thousandsSep = false;
-        bool hapticEnabled = false;
-        bool undoLimit = false;
-    } touched_;
 
     StackDisplay* display_ = nullptr;
     ButtonGrid* grid_ = nullptr;

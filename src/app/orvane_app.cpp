@@ -3,7 +3,7 @@
 #include "app/calculator_screen.h"
 #include "app/idle_frame_sync.h"
 #include "app/preferences_store.h"
-#include "app/screen_settings.h"
+#include "app/settings.h"
 #include "app/system_appearance.h"
 #include "keypad/haptics.h"
 
@@ -51,7 +51,7 @@ OrvaneApp::OrvaneApp(QWidget* parent)
         if (themeChosen_) {
             return;
         }
-        themeMode_ = tmFromString(store.readString(prefkeys::ThemeMode).value_or(QString()));
+        themeMode_ = readSettings(store).themeMode;
         screen_->setThemeMode(themeMode_);
         applyTheme();
     });
@@ -79,7 +79,9 @@ void OrvaneApp::onThemeModeChanged(ThemeSetting mode) {
     screen_->setThemeMode(mode);
     applyTheme();
     PreferencesStore::obtainShared(QCoreApplication::instance(), [mode](PreferencesStore& store) {
-        store.writeString(prefkeys::ThemeMode, toStoredString(mode));
+        Settings chosen;
+        chosen.themeMode = mode;
+        writeSetting(store, chosen, Setting::themeMode);
     });
 }
 

@@ -1,23 +1,25 @@
 #include "app/preferences_store.h"
 
+#include "app/settings_file.h"
+
 #include <QCoreApplication>
+#include <QDeadlineTimer>
 #include <QEvent>
-#include <QFile>
-#include <QFileInfo>
 #include <QStandardPaths>
 #include <QMetaObject>
 #include <QMetaType>
+#include <QMutex>
 #include <QObject>
 #include <QPointer>
+#include <QSemaphore>
 #include <QSettings>
 #include <QGuiApplication>
 #include <QThread>
 #include <QTimer>
 #include <QWindow>
 
-#include <filesystem>
+#include <atomic>
 #include <limits>
-#include <system_error>
 #include <utility>
 #include <vector>
 
@@ -25,7 +27,12 @@ namespace orvane {
 
 namespace detail {
 
-// Owns one store's QSettings on a thread of its own, so that no file access happens on the
+struct LoadResult {
+    bool ok = false;
+    QHash<QString, QVariant> values;
+};
+
+// Owns one store's storage on a thread of its own, so that no file access happens on the
 // UI thread. Tasks run one at a time, in the order they were posted.
 class StoreIo {
 public:
@@ -34,37 +41,75 @@ public:
         QObject::connect(&thread_, &QThread::finished, worker_, &QObject::deleteLater);
         thread_.setObjectName(QStringLiteral("orvane-preferences"));
         thread_.start();
-        runOnThread([this, path] { settings_ = openSettings(path); });
+        runOnThread([this, path] { openStorage(path); });
     }
 
     ~StoreIo() {
         // Quit from the thread itself, after every earlier task, so that none is dropped.
-        runOnThread([this] {
-            settings_.reset();
-            thread_.quit();
-        });
+        QMetaObject::invokeMethod(
+            worker_,
+            [this] {
+                native_.reset();
+                thread_.quit();
+            },
+            Qt::QueuedConnection);
         thread_.wait();
     }
 
     StoreIo(const StoreIo&) = delete;
     StoreIo& operator=(const StoreIo&) = delete;
 
-    // The task gets null when the storage was refused at open.
-    void post(std::function<void(QSettings*)> task) {
-        runOnThread([this, task = std::move(task)] { task(settings_.get()); });
+    // Reads every stored value on the store's thread and hands the result to `done` there,
+    // unless the store was abandoned meanwhile.
+    void load(std::function<void(LoadResult)> done) {
+        runOnThread([this, done = std::move(done)] {
+            LoadResult result = readAll();
+            const QMutexLocker lock(&abandonMutex_);
+            if (!abandoned_) {
+                done(std::move(result));
+            }
+        });
     }
 
-    void waitIdle() {
+    void write(const QString& key, const QVariant& value) {
+        runOnThread([this, key, value] {
+            if (file_) {
+                file_->write(key, value);
+            } else if (native_) {
+                native_->setValue(key, value);
+                native_->sync();
+            }
+        });
+    }
+
+    // Blocks until every task posted so far has run, or until `limit` has passed (false then).
+    bool waitIdle(std::optional<std::chrono::milliseconds> limit) {
+        auto done = std::make_shared<QSemaphore>();
         QMetaObject::invokeMethod(
-            worker_, [] {}, Qt::BlockingQueuedConnection);
+            worker_, [done] { done->release(); }, Qt::QueuedConnection);
+        return done->tryAcquire(1, limit ? static_cast<int>(limit->count()) : -1);
+    }
+
+    // Tasks not yet started are dropped, and a load under way delivers nothing: the process is
+    // ending without waiting for them, and the application they would answer may be gone.
+    void abandon() {
+        const QMutexLocker lock(&abandonMutex_);
+        abandoned_ = true;
     }
 
 private:
     void runOnThread(std::function<void()> f) {
-        QMetaObject::invokeMethod(worker_, std::move(f), Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            worker_,
+            [this, f = std::move(f)] {
+                if (!abandoned_) {
+                    f();
+                }
+            },
+            Qt::QueuedConnection);
     }
 
-    static std::unique_ptr<QSettings> openSettings(const QString& path) {
+    void openStorage(const QString& path) {
 #if defined(Q_OS_UNIX) && !defined(Q_OS_DARWIN)
         // Only our own file: Qt's native store would also open the organisation-wide and
         // system files, and one broken or blocking file there would fail or stall the load.
@@ -75,113 +120,48 @@ private:
 #else
         const QString file = path;
 #endif
-        // Opening a FIFO waits for a writer for ever, and Qt's save renames its new file over
-        // whatever a link points to: only a regular file (or none yet) is ever read or written.
         if (!file.isEmpty()) {
-            const QFileInfo info(file);
-            if (info.exists() && !info.isFile()) {
-                return nullptr;
+            file_.emplace(file);
+            return;
+        }
+        // macOS and Windows keep the native format in their own stores, not in a file of ours.
+        native_ = std::make_unique<QSettings>(QSettings::NativeFormat, QSettings::UserScope,
+                                              QStringLiteral("Orvane"), QStringLiteral("Orvane"));
+        // Only the user's own settings count, not a system-wide store.
+        native_->setFallbacksEnabled(false);
+    }
+
+    LoadResult readAll() const {
+        LoadResult result;
+        if (file_) {
+            auto values = file_->load();
+            result.ok = values.has_value();
+            result.values = std::move(values).value_or(QHash<QString, QVariant>());
+        } else if (native_) {
+            result.ok = native_->status() == QSettings::NoError;
+            const QStringList keys = result.ok ? native_->allKeys() : QStringList();
+            for (const QString& key : keys) {
+                result.values.insert(key, native_->value(key));
             }
         }
-        auto settings =
-            file.isEmpty()
-                ? std::make_unique<QSettings>(QSettings::NativeFormat, QSettings::UserScope,
-                                              QStringLiteral("Orvane"), QStringLiteral("Orvane"))
-                : std::make_unique<QSettings>(file, QSettings::IniFormat);
-        // Only the user's own settings count, not a system-wide file.
-        settings->setFallbacksEnabled(false);
-        // Qt's default, stated because it matters: a failed write never replaces the file.
-        settings->setAtomicSyncRequired(true);
-        return settings;
+        return result;
     }
 
     QThread thread_;
-    QObject* worker_ = new QObject;       // lives on thread_, deleted when it finishes
-    std::unique_ptr<QSettings> settings_; // created, used and destroyed on thread_
+    QObject* worker_ = new QObject; // lives on thread_, deleted when it finishes
+    QMutex abandonMutex_;
+    std::atomic<bool> abandoned_ = false;
+    // One of the two, created, used and destroyed on thread_.
+    std::optional<SettingsFile> file_;
+    std::unique_ptr<QSettings> native_;
 };
 
 namespace {
 
-struct LoadResult {
-    bool ok = false;
-    QHash<QString, QVariant> values;
-};
-
-// Runs on the store's thread, right after its QSettings has read the storage.
-LoadResult readAll(QSettings* settings) {
-    LoadResult result;
-    result.ok = settings && settings->status() == QSettings::NoError;
-    if (result.ok) {
-        const QStringList keys = settings->allKeys();
-        for (const QString& key : keys) {
-            result.values.insert(key, settings->value(key));
-        }
-    }
-    return result;
-}
-
-// Whether the settings text on disk holds exactly `keys` values, whole: one "key=value" line
-// each besides section headers, and a last line that is not cut off.
-bool isWholeIniFile(const QString& path, qsizetype keys) {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
-        return false;
-    }
-    const QByteArray text = file.readAll();
-    if (text.isEmpty()) {
-        return keys == 0;
-    }
-    if (!text.endsWith('\n')) {
-        return false;
-    }
-    qsizetype lines = 0;
-    for (const QByteArray& line : text.split('\n')) {
-        const QByteArray trimmed = line.trimmed();
-        if (!trimmed.isEmpty() && !trimmed.startsWith('[')) {
-            ++lines;
-        }
-    }
-    return lines == keys;
-}
-
-// macOS and Windows keep the native format in their own stores, not in a file of ours.
-bool isFileBacked(const QSettings& settings) {
-#if defined(Q_OS_UNIX) && !defined(Q_OS_DARWIN)
-    constexpr bool nativeIsIni = true;
-#else
-    constexpr bool nativeIsIni = false;
-#endif
-    return nativeIsIni || settings.format() == QSettings::IniFormat;
-}
-
-// Writes the pending change. Qt 6.4 renames its temporary file over the settings file even when
-// the last part of the text could not be written (a full disk), which would cut the file off.
-// So the old file is first kept under a second name (a hard link: no space needed) and put back
-// if what reached the disk is not whole.
-void syncKeepingOldFile(QSettings& settings) {
-    if (!isFileBacked(settings)) {
-        settings.sync();
-        return;
-    }
-    const std::filesystem::path target(settings.fileName().toStdU16String());
-    std::filesystem::path kept = target;
-    kept += ".orvane-old";
-    std::error_code error;
-    std::filesystem::remove(kept, error); // left behind by a process that was killed
-    std::filesystem::create_hard_link(target, kept, error);
-    const bool haveOld = !error;
-
-    settings.sync();
-
-    if (!haveOld) {
-        return;
-    }
-    if (isWholeIniFile(settings.fileName(), settings.allKeys().size())) {
-        std::filesystem::remove(kept, error);
-    } else {
-        std::filesystem::rename(kept, target, error);
-    }
-}
+// How long the last writes may take once the window has closed. Longer than a write waits for
+// another window's lock, so such a wait never keeps the process from ending. A settings file
+// of ordinary size is written in milliseconds.
+constexpr std::chrono::milliseconds QuitFlushLimit{3000};
 
 bool isDecimalInteger(const QString& text) {
     const qsizetype start = text.startsWith(u'-') ? 1 : 0;
@@ -317,6 +297,7 @@ struct SharedStore {
     quint64 generation = 0;
     int loadsStarted = 0;
     bool flushHooked = false;
+    std::optional<QDeadlineTimer> quitDeadline;
 
     static SharedStore& instance() {
         // Never destroyed: the store lives until the process ends, and its last writes are
@@ -325,9 +306,21 @@ struct SharedStore {
         return *shared;
     }
 
+    // At quit the window is gone already: the last writes get a little while to reach storage,
+    // but storage that never answers must not keep the process from ending. Both hooks share
+    // the one time limit.
     static void flushAll() {
-        if (auto& s = instance(); s.store) {
-            s.store->flush();
+        auto& s = instance();
+        if (!s.store) {
+            return;
+        }
+        if (!s.quitDeadline) {
+            s.quitDeadline = QDeadlineTimer(QuitFlushLimit);
+        }
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+            s.quitDeadline->remainingTimeAsDuration());
+        if (!s.store->flush(left)) {
+            s.store->io_->abandon();
         }
     }
 
@@ -375,11 +368,12 @@ struct SharedStore {
         ++loadsStarted;
         store.reset(new PreferencesStore(path));
         const quint64 gen = generation;
-        // The application outlives this task: its destruction waits for the store (flushAll).
-        store->io_->post([gen, app](QSettings* settings) {
+        // The application outlives this task: its destruction waits for the store or abandons it
+        // (flushAll).
+        store->io_->load([gen, app](LoadResult loaded) {
             QMetaObject::invokeMethod(
                 app,
-                [gen, result = readAll(settings)]() mutable {
+                [gen, result = std::move(loaded)]() mutable {
                     instance().finishLoad(gen, std::move(result));
                 },
                 Qt::QueuedConnection);
@@ -476,25 +470,20 @@ void PreferencesStore::writeBool(QAnyStringView key, bool value) {
 void PreferencesStore::write(QAnyStringView key, QVariant value) {
     const QString k = key.toString();
     cache_.insert(k, value);
-    io_->post([k, value = std::move(value)](QSettings* settings) {
-        if (!settings) {
-            return;
-        }
-        settings->setValue(k, value);
-        // At once, so that a value survives the process being killed a moment later. A failed
-        // write is ignored; Qt tries the pending change again with the next one.
-        detail::syncKeepingOldFile(*settings);
-    });
+    // At once, so that a value survives the process being killed a moment later. A failed
+    // write is dropped, not tried again with the next one: by then another window may have
+    // stored a newer value under the key.
+    io_->write(k, value);
 }
 
-void PreferencesStore::flush() {
-    io_->waitIdle();
+bool PreferencesStore::flush(std::optional<std::chrono::milliseconds> limit) {
+    return io_->waitIdle(limit);
 }
 
 std::unique_ptr<PreferencesStore> PreferencesStore::openFile(const QString& path) {
     std::unique_ptr<PreferencesStore> store(new PreferencesStore(path));
     detail::LoadResult result;
-    store->io_->post([&result](QSettings* settings) { result = detail::readAll(settings); });
+    store->io_->load([&result](detail::LoadResult loaded) { result = std::move(loaded); });
     store->flush();
     if (!result.ok) {
         return nullptr;

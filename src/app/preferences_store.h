@@ -5,6 +5,7 @@
 #include <QString>
 #include <QVariant>
 
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -33,7 +34,9 @@ std::optional<QString> stringFromStored(const QVariant& value);
 // The app's settings in the platform's per-user preferences store (organisation and
 // application "Orvane"; on Linux ~/.config/Orvane/Orvane.conf). Every stored value is loaded
 // once into memory; reads come from there, and writes go to storage in order on a thread of
-// the store's own. Use it from the UI thread only.
+// the store's own. Each write changes only its own key in the storage as it is at that moment,
+// so changes made meanwhile by another process (a second window) stay. At quit, the last writes
+// get three seconds. Use it from the UI thread only.
 class PreferencesStore {
 public:
     ~PreferencesStore();
@@ -60,8 +63,9 @@ public:
     void writeInt(QAnyStringView key, std::int64_t value);
     void writeBool(QAnyStringView key, bool value);
 
-    // Blocks until every write made so far has reached storage or failed.
-    void flush();
+    // Blocks until every write made so far has reached storage or failed, or until `limit` has
+    // passed; false in that case.
+    bool flush(std::optional<std::chrono::milliseconds> limit = std::nullopt);
 
     // Loads the INI file at `path` and blocks while it reads: for tests and tools, not for the
     // UI. Null when the file cannot be read or is not valid; a missing file is an empty store.

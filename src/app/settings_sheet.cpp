@@ -1,5 +1,7 @@
 #include "app/settings_sheet.h"
 
+#include <QAccessible>
+#include <QAccessibleWidget>
 #include <QEasingCurve>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -22,6 +24,8 @@ constexpr int TopGap = 48; // the backdrop stays visible above a sheet that fill
 constexpr int BackdropAlpha = 0x8A;
 constexpr int OpenMs = 250;
 constexpr int CloseMs = 200;
+constexpr int PillGap = 8;
+constexpr int PillHeight = 34;
 
 // The close control: the cross itself is the whole target.
 class CloseButton : public QAbstractButton {
@@ -54,9 +58,153 @@ QLabel* textLabel(const QString& text, int pixelSize, QFont::Weight weight, QWid
     return label;
 }
 
+// A pill reads as a radio button of its group, checked while selected; its action is a tap.
+class SegmentAccessible : public QAccessibleWidget {
+public:
+    explicit SegmentAccessible(SegmentButton* pill)
+        : QAccessibleWidget(pill, QAccessible::RadioButton) {}
+
+    QAccessible::State state() const override {
+        QAccessible::State s = QAccessibleWidget::state();
+        s.checkable = true;
+        s.checked = pill()->isSelected();
+        s.pressed = pill()->isDown();
+        return s;
+    }
+
+    QStringList actionNames() const override {
+        return QStringList{pressAction()} + QAccessibleWidget::actionNames();
+    }
+
+    void doAction(const QString& action) override {
+        if (action == pressAction()) {
+            pill()->click();
+        } else {
+            QAccessibleWidget::doAction(action);
+        }
+    }
+
+private:
+    SegmentButton* pill() const { return static_cast<SegmentButton*>(widget()); }
+};
+
+// A switch reads as a check box. Qt's own interface for a checkable button would flip it with
+// toggle(), which emits no clicked(), so the setting would change on screen only.
+class SwitchAccessible : public QAccessibleWidget {
+public:
+    explicit SwitchAccessible(ToggleSwitch* sw)
+        : QAccessibleWidget(sw, QAccessible::CheckBox) {}
+
+    QAccessible::State state() const override {
+        QAccessible::State s = QAccessibleWidget::state();
+        s.checkable = true;
+        s.checked = button()->isChecked();
+        s.pressed = button()->isDown();
+        return s;
+    }
+
+    QStringList actionNames() const override {
+        return QStringList{toggleAction(), pressAction()} + QAccessibleWidget::actionNames();
+    }
+
+    void doAction(const QString& action) override {
+        if (action == toggleAction() || action == pressAction()) {
+            button()->click();
+        } else {
+            QAccessibleWidget::doAction(action);
+        }
+    }
+
+private:
+    ToggleSwitch* button() const { return static_cast<ToggleSwitch*>(widget()); }
+};
+
+QAccessibleInterface* sheetAccessibleFactory(const QString& className, QObject* object) {
+    if (className == QLatin1String(SegmentButton::staticMetaObject.className())) {
+        if (auto* pill = qobject_cast<SegmentButton*>(object)) {
+            return new SegmentAccessible(pill);
+        }
+    } else if (className == QLatin1String(ToggleSwitch::staticMetaObject.className())) {
+        if (auto* sw = qobject_cast<ToggleSwitch*>(object)) {
+            return new SwitchAccessible(sw);
+        }
+    } else if (className == QLatin1String(SegmentGroup::staticMetaObject.className())) {
+        if (auto* group = qobject_cast<SegmentGroup*>(object)) {
+            return new QAccessibleWidget(group, QAccessible::Grouping);
+        }
+    }
+    return nullptr;
+}
+
+void installAccessibleFactory() {
+    [[maybe_unused]] static const bool installed = [] {
+        QAccessible::installFactory(sheetAccessibleFactory);
+        return true;
+    }();
+}
+
 } // namespace
 
+namespace detail {
+
+std::vector<QRect> placePills(std::span<const QSize> natural, std::span<const int> minimum,
+                              int width, int gap) {
+    const std::size_t n = natural.size();
+    std::vector<QRect> out;
+    out.reserve(n);
+    if (n == 0) {
+        return out;
+    }
+    const int gaps = gap * static_cast<int>(n - 1);
+    int naturalSum = 0;
+    int minimumSum = 0;
+    for (std::size_t i = 0; i < n; ++i) {
+        naturalSum += natural[i].width();
+        minimumSum += std::min(minimum[i], natural[i].width());
+    }
+
+    if (minimumSum + gaps <= width) {
+        // One line: natural widths, or each narrowed by the same share of its slack.
+        const int spare = std::min(naturalSum, width - gaps) - minimumSum;
+        const int slack = naturalSum - minimumSum;
+        int x = 0;
+        int given = 0;
+        int slackSoFar = 0;
+        for (std::size_t i = 0; i < n; ++i) {
+            const int least = std::min(minimum[i], natural[i].width());
+            slackSoFar += natural[i].width() - least;
+            // Rounded on the running total, so the widths add up exactly to what there is.
+            const int upTo =
+                slack == 0 ? 0 : static_cast<int>(std::int64_t{spare} * slackSoFar / slack);
+            const int w = least + upTo - given;
+            given = upTo;
+            out.emplace_back(x, 0, w, natural[i].height());
+            x += w + gap;
+        }
+        return out;
+    }
+
+    int x = 0;
+    int y = 0;
+    int lineHeight = 0;
+    for (std::size_t i = 0; i < n; ++i) {
+        const int w = std::min(natural[i].width(), width);
+        if (x > 0 && x + w > width) {
+            x = 0;
+            y += lineHeight + gap;
+            lineHeight = 0;
+        }
+        out.emplace_back(x, y, w, natural[i].height());
+        x += w + gap;
+        lineHeight = std::max(lineHeight, natural[i].height());
+    }
+    return out;
+}
+
+} // namespace detail
+
 SegmentButton::SegmentButton(const QString& label, QWidget* parent) : QAbstractButton(parent) {
+    installAccessibleFactory();
     setText(label);
     setCursor(Qt::PointingHandCursor);
     QFont f = font();
@@ -71,11 +219,80 @@ void SegmentButton::setSelected(bool selected) {
     }
     selected_ = selected;
     update();
+    if (QAccessible::isActive()) {
+        QAccessible::State changed;
+        changed.checked = true;
+        QAccessibleStateChangeEvent event(this, changed);
+        QAccessible::updateAccessibility(&event);
+    }
 }
 
 QSize SegmentButton::sizeHint() const {
     const int textWidth = fontMetrics().horizontalAdvance(text());
-    return {std::max(44, textWidth + 28), 34};
+    return {std::max(44, textWidth + 28), PillHeight};
+}
+
+QSize SegmentButton::minimumSizeHint() const {
+    const int textWidth = fontMetrics().horizontalAdvance(text());
+    return {std::max(36, textWidth + 14), PillHeight};
+}
+
+SegmentGroup::SegmentGroup(const QString& settingName, QWidget* parent) : QWidget(parent) {
+    installAccessibleFactory();
+    setAccessibleName(settingName);
+    QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Preferred);
+    policy.setHeightForWidth(true);
+    setSizePolicy(policy);
+}
+
+void SegmentGroup::addPill(SegmentButton* pill) {
+    pill->setParent(this);
+    pills_.push_back(pill);
+    updateGeometry();
+}
+
+std::vector<QRect> SegmentGroup::places(int width) const {
+    std::vector<QSize> natural;
+    std::vector<int> minimum;
+    for (const SegmentButton* p : pills_) {
+        natural.push_back(p->sizeHint());
+        minimum.push_back(p->minimumSizeHint().width());
+    }
+    return detail::placePills(natural, minimum, width, PillGap);
+}
+
+QSize SegmentGroup::sizeHint() const {
+    int width = 0;
+    for (const SegmentButton* p : pills_) {
+        width += p->sizeHint().width();
+    }
+    if (!pills_.empty()) {
+        width += PillGap * static_cast<int>(pills_.size() - 1);
+    }
+    return {width, PillHeight};
+}
+
+QSize SegmentGroup::minimumSizeHint() const {
+    int width = 0;
+    for (const SegmentButton* p : pills_) {
+        width = std::max(width, p->minimumSizeHint().width());
+    }
+    return {width, PillHeight};
+}
+
+int SegmentGroup::heightForWidth(int width) const {
+    int bottom = 0;
+    for (const QRect& r : places(width)) {
+        bottom = std::max(bottom, r.bottom() + 1);
+    }
+    return bottom;
+}
+
+void SegmentGroup::resizeEvent(QResizeEvent*) {
+    const std::vector<QRect> rects = places(width());
+    for (std::size_t i = 0; i < pills_.size(); ++i) {
+        pills_[i]->setGeometry(rects[i]);
+    }
 }
 
 void SegmentButton::paintEvent(QPaintEvent*) {
@@ -90,6 +307,7 @@ void SegmentButton::paintEvent(QPaintEvent*) {
 }
 
 ToggleSwitch::ToggleSwitch(QWidget* parent) : QAbstractButton(parent) {
+    installAccessibleFactory();
     setCheckable(true);
     setCursor(Qt::PointingHandCursor);
 }
@@ -124,11 +342,10 @@ void ToggleSwitch::paintEvent(QPaintEvent*) {
     p.drawEllipse(thumb);
 }
 
-SettingsSheet::SettingsSheet(const SettingsValues& values, SettingsCallbacks callbacks,
-                             QWidget* parent)
+SettingsSheet::SettingsSheet(const Settings& values, SettingsChanged onChanged, QWidget* parent)
     : QWidget(parent)
     , values_(values)
-    , callbacks_(std::move(callbacks)) {
+    , onChanged_(std::move(onChanged)) {
     setAttribute(Qt::WA_DeleteOnClose);
     hide();
 
@@ -204,15 +421,11 @@ QWidget* SettingsSheet::buildContent() {
     thousandsSwitch_ =
         switchRow(QStringLiteral("Thousands Separator"), values_.thousandsSep, [this](bool on) {
             values_.thousandsSep = on;
-            if (callbacks_.onThousandsSepChanged) {
-                callbacks_.onThousandsSepChanged(on);
-            }
+            notify(Setting::thousandsSep);
         });
     hapticSwitch_ = switchRow(QStringLiteral("Haptic Touch"), values_.hapticEnabled, [this](bool on) {
         values_.hapticEnabled = on;
-        if (callbacks_.onHapticChanged) {
-            callbacks_.onHapticChanged(on);
-        }
+        notify(Setting::hapticEnabled);
     });
 
     section(QStringLiteral("Display Mode"));
@@ -235,20 +448,18 @@ void SettingsSheet::addPillRow(QVBoxLayout* layout, Row row,
     static const std::array<QString, 3> rowNames = {QStringLiteral("Decimal places"),
                                                     QStringLiteral("Display mode"),
                                                     QStringLiteral("Undo memory limit")};
-    auto* line = new QHBoxLayout;
-    line->setSpacing(8);
+    auto* group = new SegmentGroup(rowNames[static_cast<std::size_t>(row)], layout->parentWidget());
     for (const auto& [label, value] : choices) {
-        auto* button = new SegmentButton(label, layout->parentWidget());
-        const QString spoken = label == QStringLiteral("\u221E") ? QStringLiteral("Unlimited") : label;
-        button->setAccessibleName(rowNames[static_cast<std::size_t>(row)] + QStringLiteral(": ") +
-                                  spoken);
+        auto* button = new SegmentButton(label, group);
+        // The group says which setting; the pill says only its choice, in words.
+        button->setAccessibleName(label == QStringLiteral("\u221E") ? QStringLiteral("Unlimited")
+                                                                    : label);
+        group->addPill(button);
         pills_.push_back({row, value, button});
         const Pill pill = pills_.back();
         connect(button, &QAbstractButton::clicked, this, [this, pill] { onPill(pill); });
-        line->addWidget(button);
     }
-    line->addStretch(1);
-    layout->addLayout(line);
+    layout->addWidget(group);
     showSelection(row);
 }
 
@@ -275,28 +486,27 @@ void SettingsSheet::showSelection(Row row) {
 }
 
 void SettingsSheet::onPill(const Pill& pill) {
+    Setting which = Setting::decimalPlaces;
     switch (pill.row) {
     case Row::decimalPlaces:
         values_.decimalPlaces = pill.value;
-        showSelection(pill.row);
-        if (callbacks_.onDecimalPlacesChanged) {
-            callbacks_.onDecimalPlacesChanged(pill.value);
-        }
         break;
     case Row::themeMode:
         values_.themeMode = static_cast<ThemeSetting>(pill.value);
-        showSelection(pill.row);
-        if (callbacks_.onThemeModeChanged) {
-            callbacks_.onThemeModeChanged(values_.themeMode);
-        }
+        which = Setting::themeMode;
         break;
     case Row::undoLimit:
         values_.undoLimit = pill.value;
-        showSelection(pill.row);
-        if (callbacks_.onUndoLimitChanged) {
-            callbacks_.onUndoLimitChanged(pill.value);
-        }
+        which = Setting::undoLimit;
         break;
+    }
+    showSelection(pill.row);
+    notify(which);
+}
+
+void SettingsSheet::notify(Setting which) {
+    if (onChanged_) {
+        onChanged_(values_, which);
     }
 }
 
@@ -335,9 +545,12 @@ void SettingsSheet::dismiss() {
 
 void SettingsSheet::placePanel(double shown) {
     shown_ = shown;
-    const int contentHeight = scroll_->widget()->sizeHint().height();
-    const int panelHeight = std::min(contentHeight, std::max(0, height() - TopGap));
     const int panelWidth = std::min(width(), PanelMaxWidth);
+    // Pill rows wrap in a narrow panel, so the content's height depends on the width.
+    const QWidget* content = scroll_->widget();
+    const int contentHeight = content->hasHeightForWidth() ? content->heightForWidth(panelWidth)
+                                                           : content->sizeHint().height();
+    const int panelHeight = std::min(contentHeight, std::max(0, height() - TopGap));
     const int y = height() - static_cast<int>(panelHeight * shown + 0.5);
     panel_->setGeometry((width() - panelWidth) / 2, y, panelWidth, panelHeight);
     scroll_->setGeometry(0, 0, panelWidth, panelHeight);

@@ -1,14 +1,17 @@
 #pragma once
 
-#include "app/theme.h"
+#include "app/settings.h"
 
 #include <QAbstractButton>
 #include <QPointer>
+#include <QRect>
+#include <QSize>
 #include <QWidget>
 
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <span>
 #include <vector>
 
 class QPropertyAnimation;
@@ -18,23 +21,9 @@ class QVBoxLayout;
 
 namespace orvane {
 
-// The five settings as the sheet opens with them.
-struct SettingsValues {
-    std::int64_t decimalPlaces = -1;
-    bool thousandsSep = false;
-    bool hapticEnabled = true;
-    ThemeSetting themeMode = ThemeSetting::dark;
-    std::int64_t undoLimit = 10;
-};
-
-// One callback per setting; each is called on every change, also with the value already set.
-struct SettingsCallbacks {
-    std::function<void(std::int64_t)> onDecimalPlacesChanged;
-    std::function<void(bool)> onThousandsSepChanged;
-    std::function<void(bool)> onHapticChanged;
-    std::function<void(ThemeSetting)> onThemeModeChanged;
-    std::function<void(std::int64_t)> onUndoLimitChanged;
-};
+// Called on every change of the sheet's copy, also with the value already set: the whole
+// copy after the change, and which setting changed.
+using SettingsChanged = std::function<void(const Settings& values, Setting which)>;
 
 // The colours of pills and switches, the same in both themes.
 namespace sheetcolors {
@@ -45,7 +34,19 @@ inline constexpr QRgb Border = 0xFF333333;
 inline constexpr QRgb Label = 0xFF666666;
 } // namespace sheetcolors
 
-// A pill of a choice row: a rounded rectangle with a thin border, tapped as a whole.
+namespace detail {
+
+// Where the pills of one row go in a row `width` wide: side by side at their natural widths,
+// packed to the left with `gap` between them; narrowed evenly toward their minimum widths when
+// those do not fit; and when even the minimum widths do not fit, wrapped onto further lines of
+// natural widths (cut to `width`). One rect per pill, in order, with the rows starting at y 0.
+std::vector<QRect> placePills(std::span<const QSize> natural, std::span<const int> minimum,
+                              int width, int gap);
+
+} // namespace detail
+
+// A pill of a choice row: a rounded rectangle with a thin border, tapped as a whole. To
+// accessibility clients it is a radio button, checked while selected.
 class SegmentButton : public QAbstractButton {
     Q_OBJECT
 
@@ -53,8 +54,11 @@ public:
     explicit SegmentButton(const QString& label, QWidget* parent = nullptr);
 
     bool isSelected() const noexcept { return selected_; }
+    // Also tells accessibility clients when the checked state changes.
     void setSelected(bool selected);
     QSize sizeHint() const override;
+    // Narrower than the size hint, with the label still clear of the border.
+    QSize minimumSizeHint() const override;
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -63,7 +67,35 @@ private:
     bool selected_ = false;
 };
 
-// An on/off switch; on shows in the accent colour, off in the theme's own tones.
+// The pills of one setting, side by side and packed to the left; in a row too narrow for them
+// they are narrowed, then wrapped (see detail::placePills). To accessibility clients it is a
+// group named after the setting, holding the pills as its radio buttons.
+class SegmentGroup : public QWidget {
+    Q_OBJECT
+
+public:
+    SegmentGroup(const QString& settingName, QWidget* parent);
+
+    // Takes the pill as the next child; pills keep the order they were added in.
+    void addPill(SegmentButton* pill);
+    const std::vector<SegmentButton*>& pills() const noexcept { return pills_; }
+
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
+    bool hasHeightForWidth() const override { return true; }
+    int heightForWidth(int width) const override;
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    std::vector<QRect> places(int width) const;
+
+    std::vector<SegmentButton*> pills_;
+};
+
+// An on/off switch; on shows in the accent colour, off in the theme's own tones. To
+// accessibility clients it is a check box, whose toggle action is a tap.
 class ToggleSwitch : public QAbstractButton {
     Q_OBJECT
 
@@ -85,7 +117,7 @@ public:
     enum class Row { decimalPlaces, themeMode, undoLimit };
 
     // parent is the window to cover; the sheet follows its size.
-    SettingsSheet(const SettingsValues& values, SettingsCallbacks callbacks, QWidget* parent);
+    SettingsSheet(const Settings& values, SettingsChanged onChanged, QWidget* parent);
 
     // Shows the sheet and slides the panel up.
     void open();
@@ -93,7 +125,7 @@ public:
     void dismiss();
 
     // The sheet's copies of the settings.
-    const SettingsValues& values() const noexcept { return values_; }
+    const Settings& values() const noexcept { return values_; }
     // The pill with the given label in a row, or null.
     SegmentButton* pill(Row row, const QString& label) const;
     ToggleSwitch* thousandsSwitch() const noexcept { return thousandsSwitch_; }
@@ -121,12 +153,13 @@ private:
     void addPillRow(QVBoxLayout* layout, Row row,
                     const std::vector<std::pair<QString, std::int64_t>>& choices);
     void onPill(const Pill& pill);
+    void notify(Setting which);
     std::int64_t copyOf(Row row) const;
     void showSelection(Row row);
     void placePanel(double shown);
 
-    SettingsValues values_;
-    SettingsCallbacks callbacks_;
+    Settings values_;
+    SettingsChanged onChanged_;
     std::vector<Pill> pills_;
     ToggleSwitch* thousandsSwitch_ = nullptr;
     ToggleSwitch* hapticSwitch_ = nullptr;

@@ -13,7 +13,6 @@
 namespace orvane {
 namespace {
 
-constexpr std::int64_t MaxDecimals = 20;
 // Integral values below this magnitude show as integers in automatic mode.
 constexpr double IntegerLimit = 1e15;
 // From this magnitude on, fixed mode falls back to the shortest text.
@@ -209,7 +208,7 @@ std::string fmt(std::int64_t decimalPlaces, bool thousandsSep, double value) {
     const char* const baseEnd =
         decimalPlaces < 0
             ? writeAutomatic(value, base)
-            : writeFixed(value, static_cast<int>(std::min(decimalPlaces, MaxDecimals)), base);
+            : writeFixed(value, static_cast<int>(std::min(decimalPlaces, MaxDecimalPlaces)), base);
     const std::string_view text(base, static_cast<std::size_t>(baseEnd - base));
     if (!thousandsSep) {
         return std::string(text);

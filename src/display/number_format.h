@@ -6,6 +6,11 @@
 
 namespace orvane {
 
+// The decimal places meaning "automatic" (any negative count does).
+inline constexpr std::int64_t AutomaticDecimals = -1;
+// The most fixed decimals the formatter writes; more count as this many.
+inline constexpr std::int64_t MaxDecimalPlaces = 20;
+
 // The text a display row shows for a stack value (and what a double click copies).
 // decimalPlaces < 0: automatic, integral values below 10^15 as integers, every other value
 // in the shortest text that reads back as the same double (1e+21, 1.5e-7, "Infinity").

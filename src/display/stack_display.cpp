@@ -33,6 +33,18 @@ StackDisplay::StackDisplay(QWidget* parent)
                 [this, place] { onRowDoubleClicked(place); });
     }
 
+    depth_ = new QLabel(this);
+    QFont small = depth_->font();
+    small.setPixelSize(panel::DepthFontSize);
+    depth_->setFont(small);
+    QPalette dim = depth_->palette();
+    dim.setColor(QPalette::WindowText, QColor::fromRgba(panel::Grey));
+    depth_->setPalette(dim);
+    // Double clicks go through to the row below.
+    depth_->setAttribute(Qt::WA_TransparentForMouseEvents);
+    depth_->move(panel::SideMargin, panel::DepthTop);
+    depth_->hide();
+
     setClipboardWriter({});
     setDelayRunner({});
     applyRows(stackRows(ValueStack{}, -1, false));
@@ -43,6 +55,15 @@ StackDisplay::~StackDisplay() = default;
 void StackDisplay::setInputs(const ValueStack& stack, std::string_view buffer, bool entering,
                              std::int64_t decimalPlaces, bool thousandsSep) {
     applyRows(panelRows(stack, buffer, entering, decimalPlaces, thousandsSep));
+    const QString depth = QString::fromStdString(depthText(stack.size(), entering));
+    if (depth != depth_->text()) {
+        depth_->setText(depth);
+        depth_->setAccessibleName(depth.isEmpty() ? QString()
+                                                  : QStringLiteral("Stack depth: %1").arg(stack.size()));
+        depth_->adjustSize();
+        depth_->setVisible(!depth.isEmpty());
+        depth_->raise();
+    }
 }
 
 void StackDisplay::setClipboardWriter(ClipboardWriter writer) {

@@ -2,6 +2,7 @@
 
 #include "display/stack_rows.h"
 
+#include <QLabel>
 #include <QString>
 #include <QWidget>
 
@@ -31,6 +32,8 @@ using DelayRunner = std::function<void(std::chrono::milliseconds delay, std::fun
 // levels and the number being typed. A double click on a stack row copies the text it
 // shows and says "copied" there for one second. Fixed height, same look in every theme.
 // To accessibility clients it is "Stack", with one static text per row (see PanelRowView).
+// When the stack holds more levels than it shows, a dim "depth 7" in the top left corner
+// says how many (a static text "Stack depth: 7").
 class StackDisplay : public QWidget {
     Q_OBJECT
 
@@ -60,6 +63,8 @@ public:
     detail::PanelRowView* rowView(std::size_t place) const { return views_[place]; }
     // Whether the place shows the "copied" notice. Precondition: place < PlaceCount.
     bool isCopied(std::size_t place) const { return places_[place].copied; }
+    // The corner's depth notice (hidden while every level is on screen).
+    QLabel* depthLabel() const noexcept { return depth_; }
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -83,6 +88,7 @@ private:
     PanelRows rows_{};
     std::array<Place, PlaceCount> places_{};
     std::array<detail::PanelRowView*, PlaceCount> views_{};
+    QLabel* depth_ = nullptr;
     ClipboardWriter clipboardWriter_;
     DelayRunner delayRunner_;
 };

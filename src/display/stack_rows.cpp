@@ -108,4 +108,9 @@ std::string accessibleText(const PanelRow& row, bool copied) {
     return "Level " + stackRow.label + ": " + shown;
 }
 
+std::string depthText(std::size_t depth, bool entering) {
+    const std::size_t shown = entering ? panel::RowCount - 1 : panel::RowCount;
+    return depth > shown ? "depth " + std::to_string(depth) : std::string();
+}
+
 } // namespace orvane

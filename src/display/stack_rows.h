@@ -63,6 +63,9 @@ inline constexpr std::uint32_t Green = 0xFF88DD88;
 
 inline constexpr std::string_view Marker = "\u25B6";
 inline constexpr std::string_view CopiedNotice = "copied";
+// The depth in the top left corner, above the top row's label: small and dim.
+inline constexpr int DepthFontSize = 10;
+inline constexpr int DepthTop = 3;
 } // namespace panel
 
 // The fonts a row uses; fontSpec() says what each one is.
@@ -98,5 +101,9 @@ RowLook rowLook(const PanelRow& row, bool copied);
 // What a row shows in words, e.g. "Level 1: 1,234.5", "Level 3: empty", "Level 2: copied",
 // "Input: 12.5".
 std::string accessibleText(const PanelRow& row, bool copied);
+
+// The stack depth for the panel's corner, "depth 7", when the stack holds more levels than
+// the panel shows (four, or three while a number is typed); empty otherwise.
+std::string depthText(std::size_t depth, bool entering);
 
 } // namespace orvane

@@ -47,6 +47,9 @@ void ButtonGrid::setInputs(const GridInputs& inputs) {
             const detail::BtnDef& def = defs[r][c];
             rows_[r][c]->setDefinition(def);
             rows_[r][c]->setFlags(detail::keyFlags(def.label, inputs_));
+            if (const auto index = keys::memoryIndex(def.label)) {
+                rows_[r][c]->setMemoryText(inputs_.memoryTexts[*index]);
+            }
         }
     }
 }

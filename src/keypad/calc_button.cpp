@@ -2,6 +2,7 @@
 
 #include "keypad/haptics.h"
 #include "keypad/key_names.h"
+#include "keypad/key_shortcuts.h"
 
 #include <QEvent>
 #include <QFont>
@@ -120,7 +121,11 @@ void CalcButton::setDefinition(const detail::BtnDef& def) {
         // Screen readers would spell "÷" or "⌫" oddly; they get the key's name in words.
         const std::string_view name = detail::keyName(def_.label);
         setAccessibleName(QString::fromUtf8(name.data(), static_cast<qsizetype>(name.size())));
-        setToolTip(QString::fromStdString(detail::keyToolTip(def_.label)));
+        const std::string_view shortcut = detail::keyShortcut(def_.label);
+        setShortcut(QKeySequence::fromString(
+            QString::fromUtf8(shortcut.data(), static_cast<qsizetype>(shortcut.size())),
+            QKeySequence::PortableText));
+        applyToolTip();
         applyDescription();
     }
     update();
@@ -134,6 +139,15 @@ void CalcButton::setFlags(const detail::KeyFlags& flags) {
     applyAcceptance();
     applyDescription();
     update();
+}
+
+void CalcButton::setMemoryText(const std::string& text) {
+    if (text == memoryText_) {
+        return;
+    }
+    memoryText_ = text;
+    applyToolTip();
+    applyDescription();
 }
 
 void CalcButton::setLongPressEnabled(bool on) {
@@ -227,6 +241,15 @@ void CalcButton::paintEvent(QPaintEvent*) {
         label);
 }
 
+bool CalcButton::event(QEvent* event) {
+    if (event->type() == QEvent::Shortcut) {
+        // At once, not after the base class's 100 ms pressed look: a key must not lag.
+        click();
+        return true;
+    }
+    return QAbstractButton::event(event);
+}
+
 void CalcButton::mousePressEvent(QMouseEvent* event) {
     QAbstractButton::mousePressEvent(event);
     if (event->button() != Qt::LeftButton || !isDown()) {
@@ -315,10 +338,13 @@ void CalcButton::applyAcceptance() {
     setEnabled(detail::acceptsTaps(flags_));
 }
 
+void CalcButton::applyToolTip() {
+    setToolTip(QString::fromStdString(detail::keyToolTip(def_.label, memoryText_)));
+}
+
 void CalcButton::applyDescription() {
-    const std::string_view description = detail::keyDescription(def_.label, flags_);
     const QString text =
-        QString::fromUtf8(description.data(), static_cast<qsizetype>(description.size()));
+        QString::fromStdString(detail::keyDescription(def_.label, flags_, memoryText_));
     // Every change notifies accessibility clients, so only real changes are set.
     if (text != accessibleDescription()) {
         setAccessibleDescription(text);

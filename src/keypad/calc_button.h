@@ -7,6 +7,7 @@
 #include <QPointF>
 
 #include <cstdint>
+#include <string>
 #include <string_view>
 
 class QTimer;
@@ -29,7 +30,9 @@ public:
     explicit CalcButton(QWidget* parent = nullptr);
     ~CalcButton() override;
 
-    // The label and the style. The label also gives the key's spoken name and its tooltip.
+    // The label and the style. The label also gives the key's spoken name, its tooltip and its
+    // keyboard shortcut, if it has one (a shortcut taps the key at once, under the same
+    // refusal rules as a pointer).
     void setDefinition(const detail::BtnDef& def);
     const detail::BtnDef& definition() const noexcept { return def_; }
 
@@ -37,6 +40,9 @@ public:
     // accessible description follows them. Disabled dims the label and the key refuses taps.
     void setFlags(const detail::KeyFlags& flags);
     const detail::KeyFlags& flags() const noexcept { return flags_; }
+    // A memory key's register as the display shows it (empty for an empty register); its
+    // tooltip and accessible description give it.
+    void setMemoryText(const std::string& text);
 
     // Whether an accepted tap requests a haptic impact from `haptics` (which may be null;
     // it must outlive the key).
@@ -65,6 +71,7 @@ signals:
     void longPressed();
 
 protected:
+    bool event(QEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
@@ -78,12 +85,14 @@ private:
     void fadeSplash();
     void applyAcceptance();
     void applyDescription();
+    void applyToolTip();
     QRectF faceRect() const;
     // The label's font, from its size, weight and spacing rules.
     QFont labelFont() const;
 
     detail::BtnDef def_;
     detail::KeyFlags flags_;
+    std::string memoryText_;
     double lightness_ = 0.0;
     Haptics* haptics_ = nullptr;
     bool hapticEnabled_ = false;

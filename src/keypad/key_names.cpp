@@ -1,6 +1,7 @@
 #include "keypad/key_names.h"
 
 #include "engine/key_labels.h"
+#include "keypad/key_shortcuts.h"
 
 #include <array>
 #include <cctype>
@@ -107,34 +108,46 @@ std::string keyboardKeyName(std::string_view label) {
     return {};
 }
 
-std::string keyToolTip(std::string_view label) {
+std::string keyToolTip(std::string_view label, std::string_view memoryText) {
     std::string tip(keyName(label));
     if (tip.empty()) {
         return tip;
     }
-    if (label == k::AllClear) {
-        return tip + " (hold for settings)";
+    std::string key = keyboardKeyName(label);
+    if (key.empty()) {
+        key = keyShortcut(label);
     }
-    const std::string key = keyboardKeyName(label);
+    if (label == k::AllClear) {
+        return tip + " (" + key + "; hold for settings)";
+    }
     if (!key.empty()) {
         tip += " (" + key + ")";
+    }
+    if (k::memoryIndex(label)) {
+        tip += ": " + (memoryText.empty() ? std::string("empty") : std::string(memoryText));
     }
     return tip;
 }
 
-std::string_view keyDescription(std::string_view label, const KeyFlags& flags) noexcept {
+std::string keyDescription(std::string_view label, const KeyFlags& flags,
+                           std::string_view memoryText) {
     if (!k::memoryIndex(label)) {
         // STO shows its armed state only by colour, CLR not at all: say it.
-        return flags.armed ? "Armed" : std::string_view{};
+        return flags.armed ? "Armed" : "";
     }
-    // The same precedence as the colours: what the key looks like is what it says.
+    const std::string contents = flags.memoryEmpty  ? std::string("empty")
+                                 : memoryText.empty() ? std::string("holds a value")
+                                                      : "holds " + std::string(memoryText);
+    // The same precedence as the colours: what the key looks like is what it says first.
     if (flags.clearTarget) {
-        return "Clear target";
+        return "Clear target, " + contents;
     }
     if (flags.storeTarget) {
-        return "Store target";
+        return "Store target, " + contents;
     }
-    return flags.memoryEmpty ? "Empty" : "Holds a value";
+    std::string sentence = contents;
+    sentence[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(sentence[0])));
+    return sentence;
 }
 
 } // namespace orvane::detail

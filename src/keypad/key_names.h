@@ -21,14 +21,17 @@ std::string_view logicalKeyName(LogicalKey key) noexcept;
 // logical keys. Empty when no key produces the label (AC, +/-, STO, UNDO, SWAP, ROLL, M1..M6).
 std::string keyboardKeyName(std::string_view label);
 
-// A key's tooltip: its name, then its keyboard key in brackets when it has one ("Divide (/)");
-// AC says instead that holding it opens the settings. Empty for an unknown label.
-std::string keyToolTip(std::string_view label);
+// A key's tooltip: its name, then in brackets the keyboard key that types it or else its
+// shortcut ("Divide (/)", "Swap (X)"); AC adds that holding it opens the settings; a memory
+// key then gives its register's value as shown (`memoryText`, empty for an empty register):
+// "Memory 2 (F2): 1,234.5", "Memory 2 (F2): empty". Empty for an unknown label.
+std::string keyToolTip(std::string_view label, std::string_view memoryText = {});
 
 // What a screen reader adds to a memory key's name, in the order the key's colours are
 // chosen: "Clear target" (CLR armed, the register holds a value), "Store target" (STO armed),
-// else "Empty" or "Holds a value". "Armed" for STO and CLR while their mode is on; empty for
-// every other key.
-std::string_view keyDescription(std::string_view label, const KeyFlags& flags) noexcept;
+// then the register: "holds 1,234.5" or "empty" (so "Store target, empty", "Holds 1,234.5",
+// "Empty"). "Armed" for STO and CLR while their mode is on; empty for every other key.
+std::string keyDescription(std::string_view label, const KeyFlags& flags,
+                           std::string_view memoryText = {});
 
 } // namespace orvane::detail

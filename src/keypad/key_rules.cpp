@@ -57,19 +57,24 @@ struct StyleColors {
     std::uint32_t faceDark;
 };
 
-// Indexed by the style's position in BtnStyle.
-constexpr std::array<StyleColors, StyleCount> ColorsByStyle = {{
-    {0xFF111111, 0xFFE8E8E8, 0xFFEEEEEE, 0xFF2C2C2C}, // number
-    {0xFFFFFFFF, 0xFFD06000, 0xFFFFFFFF, 0xFFB05A00}, // operator
-    {0xFF1A3A5A, 0xFFBDD4E4, 0xFF88BBDD, 0xFF1E2E3E}, // action
-    {0xFF1A5C1A, 0xFFB8DDB8, 0xFF88DD88, 0xFF1A4A1A}, // enter
-    {0xFF2A2A6A, 0xFFD0D0E8, 0xFFBBBBEE, 0xFF2A2A3A}, // special
-    {0xFF2A2A5A, 0xFFCCCCE0, 0xFF9999CC, 0xFF1E1E2E}, // memory
-    {0xFF4A1A4A, 0xFFE0CCDC, 0xFFCC88CC, 0xFF2A1A2A}, // undo
-}};
-
-const StyleColors& colorsOf(BtnStyle style) noexcept {
-    return ColorsByStyle[static_cast<std::size_t>(style)];
+constexpr StyleColors colorsOf(BtnStyle style) noexcept {
+    switch (style) {
+    case S::number:
+        return {0xFF111111, 0xFFE8E8E8, 0xFFEEEEEE, 0xFF2C2C2C};
+    case S::operator_:
+        return {0xFFFFFFFF, 0xFFD06000, 0xFFFFFFFF, 0xFFB05A00};
+    case S::action:
+        return {0xFF1A3A5A, 0xFFBDD4E4, 0xFF88BBDD, 0xFF1E2E3E};
+    case S::enter:
+        return {0xFF1A5C1A, 0xFFB8DDB8, 0xFF88DD88, 0xFF1A4A1A};
+    case S::special:
+        return {0xFF2A2A6A, 0xFFD0D0E8, 0xFFBBBBEE, 0xFF2A2A3A};
+    case S::memory:
+        return {0xFF2A2A5A, 0xFFCCCCE0, 0xFF9999CC, 0xFF1E1E2E};
+    case S::undo:
+        return {0xFF4A1A4A, 0xFFE0CCDC, 0xFFCC88CC, 0xFF2A1A2A};
+    }
+    return {};
 }
 
 constexpr std::uint32_t pick(Brightness brightness, std::uint32_t light,
@@ -196,7 +201,7 @@ std::uint32_t fgColor(BtnStyle style, const KeyFlags& flags, Brightness brightne
     if (flags.memoryEmpty) {
         return pick(brightness, 0xFFBBBBCC, 0xFF444455);
     }
-    const StyleColors& c = colorsOf(style);
+    const StyleColors c = colorsOf(style);
     const std::uint32_t color = pick(brightness, c.labelLight, c.labelDark);
     return flags.disabled ? (color & 0x00FFFFFFU) | 0x50000000U : color;
 }
@@ -208,7 +213,7 @@ std::uint32_t bgColor(BtnStyle style, const KeyFlags& flags, Brightness brightne
     if (flags.storeTarget) {
         return pick(brightness, 0xFFFFEDD0, 0xFF4A3000);
     }
-    const StyleColors& c = colorsOf(style);
+    const StyleColors c = colorsOf(style);
     return pick(brightness, c.faceLight, c.faceDark);
 }
 

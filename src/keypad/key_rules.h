@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <optional>
 #include <span>
+#include <string>
 #include <string_view>
 
 namespace orvane {
@@ -22,14 +23,15 @@ struct GridInputs {
     bool entering = false;  // a number is being typed
     std::size_t stackDepth = 0;
     MemoryRegisters memory{};
+    // Each register's value as the display shows it with the current settings; empty for an
+    // empty register. Only what the memory keys say to users and screen readers.
+    std::array<std::string, 6> memoryTexts{};
 };
 
 namespace detail {
 
-// The key styles. The order is part of the look: colours are looked up by position.
+// The key styles; each has its own label and face colours.
 enum class BtnStyle { number, operator_, action, enter, special, memory, undo };
-
-inline constexpr std::size_t StyleCount = 7;
 
 // One key: its label (also the text shown) and its style.
 struct BtnDef {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/preferences_store.h"
+#include "app/settings.h"
 
 #include <QFile>
 #include <QObject>
@@ -8,6 +9,23 @@
 #include <QTest>
 
 #include <memory>
+
+namespace orvane {
+
+// How QCOMPARE prints a settings record.
+inline char* toString(const Settings& s) {
+    return QTest::toString(QStringLiteral("{decimalPlaces %1, thousandsSep %2, hapticEnabled %3, "
+                                          "themeMode %4, undoLimit %5}")
+                               .arg(s.decimalPlaces)
+                               .arg(s.thousandsSep)
+                               .arg(s.hapticEnabled)
+                               .arg(toStoredString(s.themeMode))
+                               .arg(s.undoLimit));
+}
+
+} // namespace orvane
+
+Q_DECLARE_METATYPE(orvane::Settings)
 
 namespace orvane::test {
 

@@ -1,10 +1,13 @@
 // Writes settings through the shared preferences store, the way the app does, then either
-// quits normally or stays running until it is killed.
+// quits normally, stays running until it is killed, or takes more commands from its input.
 //
-//   prefs_writer [--file-size-limit=N] <ini file, or "-" for the platform's store> <quit|stay>
-//                <type:key=value>...
+//   prefs_writer [--file-size-limit=N] <ini file, or "-" for the platform's store>
+//                <quit|stay|input> <type:key=value>...
 //
 // type is str, int or bool. "written" is printed once every write has been started.
+// With "input", each later line of input is a command: type:key=value starts one more write,
+// "flush" waits until every write so far is done and then prints "flushed". The end of the
+// input quits, as closing the window does.
 // --file-size-limit makes every file write beyond N bytes fail, as on a full disk (POSIX only).
 
 #include "app/preferences_store.h"
@@ -13,6 +16,8 @@
 #include <QStringList>
 
 #include <cstdio>
+#include <iostream>
+#include <string>
 
 #ifdef Q_OS_UNIX
 #include <csignal>
@@ -62,7 +67,7 @@ int main(int argc, char** argv) {
         args.removeAt(1);
     }
     if (args.size() < 3) {
-        std::fputs("usage: prefs_writer [--file-size-limit=N] <file|-> <quit|stay> "
+        std::fputs("usage: prefs_writer [--file-size-limit=N] <file|-> <quit|stay|input> "
                    "<type:key=value>...\n",
                    stderr);
         return 2;
@@ -70,7 +75,7 @@ int main(int argc, char** argv) {
     if (args[1] != u"-") {
         orvane::PreferencesStore::useFileForShared(args[1]);
     }
-    const bool stay = args[2] == u"stay";
+    const QString mode = args[2];
     const QStringList writes = args.mid(3);
 
     int status = 0;
@@ -82,7 +87,18 @@ int main(int argc, char** argv) {
         }
         std::puts("written");
         std::fflush(stdout);
-        if (!stay) {
+        if (mode == u"input") {
+            for (std::string line; std::getline(std::cin, line);) {
+                if (line == "flush") {
+                    store.flush();
+                    std::puts("flushed");
+                    std::fflush(stdout);
+                } else if (!startWrite(store, QString::fromStdString(line))) {
+                    status = 2;
+                }
+            }
+        }
+        if (mode != u"stay") {
             QCoreApplication::exit(status);
         }
     });

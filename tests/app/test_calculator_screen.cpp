@@ -1,13 +1,14 @@
 #include "app/calculator_screen.h"
 #include "app_test_support.h"
 #include "app/preferences_store.h"
-#include "app/screen_settings.h"
+#include "app/settings.h"
 #include "app/settings_sheet.h"
 #include "display/stack_display.h"
 #include "engine/key_labels.h"
 #include "keypad/button_grid.h"
 #include "keypad/calc_button.h"
 
+#include <QAccessible>
 #include <QKeyEvent>
 #include <QStyleHints>
 #include <QPointer>
@@ -53,8 +54,11 @@ private slots:
     void oneRefreshPerLabel();
     void gridSeesUndoAndDepthOfWholeStack();
     void keypadTapRunsEngine();
+    void memoryKeysSayTheirValues();
 
     void keyboardDrivesEngine();
+    void shortcutsPressTheirKeys_data();
+    void shortcutsPressTheirKeys();
     void keyboardIgnoresReleasesAndModifiers();
     void autoRepeatRepeatsLabel();
     void keysReachNothingAfterScreenIsGone();
@@ -125,14 +129,11 @@ std::unique_ptr<PreferencesStore> TestCalculatorScreen::reopenStore() {
 
 void TestCalculatorScreen::startsWithDefaultsOnEmptyStore() {
     makeScreen();
-    QCOMPARE(screen_->decimalPlaces(), -1);
-    QCOMPARE(screen_->thousandsSep(), false);
-    QCOMPARE(screen_->hapticEnabled(), true);
+    QCOMPARE(screen_->settings(), Settings{});
     QCOMPARE(screen_->engine().undoLimit(), 10);
     const int before = screen_->refreshCount();
     QTRY_VERIFY(screen_->refreshCount() > before); // the load arrived and was applied
-    QCOMPARE(screen_->decimalPlaces(), -1);
-    QCOMPARE(screen_->hapticEnabled(), true);
+    QCOMPARE(screen_->settings(), Settings{});
     QCOMPARE(screen_->engine().undoLimit(), 10);
 }
 
@@ -145,9 +146,10 @@ void TestCalculatorScreen::appliesStoredSettingsOnceLoaded() {
     for (const char* k : {"1", "2", "3", "4", "ENTER"}) {
         screen_->onButton(k);
     }
-    QTRY_COMPARE(screen_->decimalPlaces(), 2);
-    QCOMPARE(screen_->thousandsSep(), true);
-    QCOMPARE(screen_->hapticEnabled(), false);
+    QTRY_COMPARE(screen_->settings(), (Settings{.decimalPlaces = 2,
+                                                .thousandsSep = true,
+                                                .hapticEnabled = false,
+                                                .undoLimit = 20}));
     QCOMPARE(screen_->engine().undoLimit(), 20);
     QCOMPARE(levelText(*screen_, 1), std::string("1,234.00"));
 }
@@ -167,11 +169,12 @@ void TestCalculatorScreen::changeMadeBeforeStoreArrivesIsKept() {
     store(prefkeys::DecimalPlaces, std::int64_t{8});
     store(prefkeys::ThousandsSep, true);
     makeScreen();
-    screen_->setDecimalPlaces(2); // before the load has been delivered
-    auto stored = reopenStore();  // by now the load has been applied and the write made
+    // Before the load has been delivered.
+    screen_->changeSetting(Settings{.decimalPlaces = 2}, Setting::decimalPlaces);
+    auto stored = reopenStore(); // by now the load has been applied and the write made
     QVERIFY(stored);
-    QCOMPARE(screen_->decimalPlaces(), 2);
-    QCOMPARE(screen_->thousandsSep(), true); // untouched settings still come from the store
+    // Untouched settings still come from the store.
+    QCOMPARE(screen_->settings(), (Settings{.decimalPlaces = 2, .thousandsSep = true}));
     QCOMPARE(stored->readInt(prefkeys::DecimalPlaces), std::optional<std::int64_t>(2));
 }
 
@@ -224,6 +227,108 @@ void TestCalculatorScreen::keypadTapRunsEngine() {
     QCOMPARE(screen_->engine().stackDepth(), std::size_t{1});
     QCOMPARE(screen_->engine().stack().top(), 8.0);
     QCOMPARE(levelText(*screen_, 1), std::string("8"));
+}
+
+void TestCalculatorScreen::memoryKeysSayTheirValues() {
+    makeScreen();
+    CalcButton* m2 = screen_->grid()->button(keys::M2);
+    QAccessibleInterface* iface = QAccessible::queryAccessibleInterface(m2);
+    const auto said = [&] {
+        return m2->toolTip() + QStringLiteral(" | ") + iface->text(QAccessible::Description);
+    };
+    QCOMPARE(said(), QStringLiteral("Memory 2 (F2): empty | Empty"));
+
+    for (const char* k : {"1", "2", "3", "4", ".", "5", "ENTER", "STO", "M2"}) {
+        screen_->onButton(k);
+    }
+    QCOMPARE(said(), QStringLiteral("Memory 2 (F2): 1234.5 | Holds 1234.5"));
+    screen_->onButton("STO");
+    QCOMPARE(said(), QStringLiteral("Memory 2 (F2): 1234.5 | Store target, holds 1234.5"));
+    screen_->onButton("DROP");
+
+    // The display settings apply to what the keys say as they do to the stack.
+    screen_->openSettings();
+    SettingsSheet* sheet = screen_->settingsSheet();
+    QTest::mouseClick(sheet->thousandsSwitch(), Qt::LeftButton);
+    QCOMPARE(said(), QStringLiteral("Memory 2 (F2): 1,234.5 | Holds 1,234.5"));
+    QTest::mouseClick(sheet->pill(SettingsSheet::Row::decimalPlaces, "2"), Qt::LeftButton);
+    QCOMPARE(said(), QStringLiteral("Memory 2 (F2): 1,234.50 | Holds 1,234.50"));
+    sheet->close();
+
+    for (const char* k : {"CLR", "M2"}) {
+        screen_->onButton(k);
+    }
+    QCOMPARE(said(), QStringLiteral("Memory 2 (F2): empty | Empty"));
+}
+
+void TestCalculatorScreen::shortcutsPressTheirKeys_data() {
+    QTest::addColumn<QStringList>("before");
+    QTest::addColumn<int>("key");
+    QTest::addColumn<int>("modifiers");
+    QTest::addColumn<QString>("after"); // the stack, level 1 first, then "M1=" ... as stored
+
+    const int none = Qt::NoModifier;
+    QTest::newRow("N changes the sign of X") << QStringList{"5", "ENTER"} << int(Qt::Key_N) << none
+                                             << "-5";
+    QTest::newRow("N changes the sign of the typed number")
+        << QStringList{"5", "ENTER", "7"} << int(Qt::Key_N) << none << "5 typing -7";
+    QTest::newRow("X swaps") << QStringList{"1", "ENTER", "2", "ENTER"} << int(Qt::Key_X) << none
+                             << "1 2";
+    QTest::newRow("R rolls") << QStringList{"1", "ENTER", "2", "ENTER", "3", "ENTER"}
+                             << int(Qt::Key_R) << none << "1 3 2";
+    QTest::newRow("Ctrl+Z undoes") << QStringList{"1", "ENTER", "2", "+"} << int(Qt::Key_Z)
+                                   << int(Qt::ControlModifier) << "1";
+    QTest::newRow("S arms store, F2 stores") << QStringList{"7", "ENTER", "STO"} << int(Qt::Key_F2)
+                                             << none << "7 M2=7";
+    QTest::newRow("S arms store") << QStringList{"7", "ENTER"} << int(Qt::Key_S) << none
+                                  << "7 STO";
+    QTest::newRow("F1 recalls") << QStringList{"4", "ENTER", "STO", "M1"} << int(Qt::Key_F1)
+                                << none << "4 4 M1=4";
+    QTest::newRow("Ctrl+Delete clears all") << QStringList{"4", "ENTER", "STO", "M1"}
+                                            << int(Qt::Key_Delete) << int(Qt::ControlModifier)
+                                            << "";
+    // Refused as a tap is: an empty register is no clear target, so CLR stays armed.
+    QTest::newRow("F3 on an empty register under CLR is refused")
+        << QStringList{"5", "ENTER", "CLR"} << int(Qt::Key_F3) << none << "5 CLR";
+}
+
+void TestCalculatorScreen::shortcutsPressTheirKeys() {
+    QFETCH(QStringList, before);
+    QFETCH(int, key);
+    QFETCH(int, modifiers);
+    QFETCH(QString, after);
+
+    makeScreen();
+    QVERIFY(QTest::qWaitForWindowActive(window_.get()));
+    for (const QString& k : before) {
+        screen_->onButton(k.toStdString());
+    }
+    const int refreshes = screen_->refreshCount();
+    QTest::keyClick(window_.get(), Qt::Key(key), Qt::KeyboardModifiers(modifiers));
+
+    const CalculatorEngine& e = screen_->engine();
+    QStringList state;
+    for (const double v : e.stack()) {
+        state << QString::number(v);
+    }
+    if (e.entering()) {
+        state << QStringLiteral("typing") << QString::fromStdString(e.buffer());
+    }
+    for (std::size_t i = 0; i < e.memory().size(); ++i) {
+        if (e.memory()[i]) {
+            state << QStringLiteral("M%1=%2").arg(i + 1).arg(*e.memory()[i]);
+        }
+    }
+    if (e.storeMode()) {
+        state << QStringLiteral("STO");
+    }
+    if (e.clearMode()) {
+        state << QStringLiteral("CLR");
+    }
+    QCOMPARE(state.join(u' '), after);
+    // One tap, one refresh; a refused key sends nothing.
+    const bool refused = QByteArray(QTest::currentDataTag()).endsWith("refused");
+    QCOMPARE(screen_->refreshCount() - refreshes, refused ? 0 : 1);
 }
 
 void TestCalculatorScreen::keyboardDrivesEngine() {
@@ -316,7 +421,7 @@ void TestCalculatorScreen::longPressOnAcOpensSheetInEveryState() {
 void TestCalculatorScreen::sheetOpensWithCurrentValues() {
     store(prefkeys::DecimalPlaces, std::int64_t{3}); // not one of the offered values
     makeScreen(ThemeSetting::system);
-    QTRY_COMPARE(screen_->decimalPlaces(), 3);
+    QTRY_COMPARE(screen_->settings().decimalPlaces, 3);
     screen_->openSettings();
     SettingsSheet* sheet = screen_->settingsSheet();
     QVERIFY(sheet);
@@ -345,7 +450,7 @@ void TestCalculatorScreen::sheetChangesApplyBehindAndAreStored() {
     QTest::mouseClick(sheet->pill(Row::decimalPlaces, "2"), Qt::LeftButton);
     QCOMPARE(levelText(*screen_, 1), std::string("1,234,567.00"));
     QTest::mouseClick(sheet->hapticSwitch(), Qt::LeftButton);
-    QCOMPARE(screen_->hapticEnabled(), false);
+    QCOMPARE(screen_->settings().hapticEnabled, false);
     QTest::mouseClick(sheet->pill(Row::undoLimit, "\u221E"), Qt::LeftButton);
     QCOMPARE(screen_->engine().undoLimit(), 0);
     QTest::mouseClick(sheet->pill(Row::themeMode, "Light"), Qt::LeftButton);
@@ -381,7 +486,7 @@ void TestCalculatorScreen::closingKeepsChangesAndReopeningShowsThem() {
     QTest::mouseClick(sheet->pill(Row::themeMode, "Light"), Qt::LeftButton);
     QTest::mouseClick(sheet->closeButton(), Qt::LeftButton);
     QTRY_VERIFY(sheet.isNull());
-    QCOMPARE(screen_->decimalPlaces(), 4);
+    QCOMPARE(screen_->settings().decimalPlaces, 4);
 
     screen_->setThemeMode(ThemeSetting::light); // what the root hands on after the choice
     screen_->openSettings();

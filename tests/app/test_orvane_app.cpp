@@ -2,9 +2,12 @@
 #include "app_test_support.h"
 #include "app/orvane_app.h"
 #include "app/preferences_store.h"
-#include "app/screen_settings.h"
+#include "app/settings.h"
+#include "app/settings_sheet.h"
 
+#include <QAbstractButton>
 #include <QApplication>
+#include <QScrollArea>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -26,6 +29,8 @@ private slots:
     void everyChoiceIsStored_data();
     void everyChoiceIsStored();
     void choiceBeforeLoadIsKept();
+    void settingsSheetFitsEveryWindowSize_data();
+    void settingsSheetFitsEveryWindowSize();
 
 private:
     std::unique_ptr<QTemporaryDir> dir_;
@@ -153,6 +158,67 @@ void TestOrvaneApp::choiceBeforeLoadIsKept() {
     QCOMPARE(storedTheme(), std::optional<QString>(QStringLiteral("light")));
     QCOMPARE(app_->themeMode(), ThemeSetting::light);
     QTRY_COMPARE(app_->lightness(), 1.0);
+}
+
+void TestOrvaneApp::settingsSheetFitsEveryWindowSize_data() {
+    QTest::addColumn<int>("height"); // 0 for the minimum height
+    QTest::newRow("minimum height") << 0;
+    QTest::newRow("tall window") << 900;
+}
+
+// At every width from the window's minimum up, each control of the sheet, scrolled into view,
+// lies wholly inside the panel's view and the window, overlaps no other control (compared in
+// the content's coordinates, which scrolling does not move) and has room for its label.
+void TestOrvaneApp::settingsSheetFitsEveryWindowSize() {
+    QFETCH(int, height);
+    app_ = std::make_unique<OrvaneApp>();
+    app_->show();
+    waitForLoad();
+    const QSize least = app_->minimumSize();
+    if (height == 0) {
+        height = least.height();
+    }
+    app_->resize(least.width(), height);
+    app_->screen()->openSettings();
+    SettingsSheet* sheet = app_->screen()->settingsSheet();
+    QVERIFY(sheet);
+    QTRY_COMPARE(sheet->panel()->geometry().bottom(), sheet->height() - 1);
+    auto* scroll = sheet->panel()->findChild<QScrollArea*>();
+    QVERIFY(scroll);
+    const QList<QAbstractButton*> controls = sheet->panel()->findChildren<QAbstractButton*>();
+    QCOMPARE(controls.size(), 1 + 12 + 2); // the close cross, the pills, the switches
+
+    auto inApp = [this](const QWidget* w) {
+        return QRect(w->mapTo(app_.get(), QPoint()), w->size());
+    };
+    for (int width = least.width(); width <= 800; ++width) {
+        app_->resize(width, height);
+        QCOMPARE(sheet->size(), app_->size());
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+        std::vector<QRect> placed;
+        for (QAbstractButton* control : controls) {
+            // Scrolled up or down only: the sheet has no sideways scrolling.
+            const QRect inContent(control->mapTo(scroll->widget(), QPoint()), control->size());
+            scroll->ensureVisible(0, inContent.center().y(), 0, inContent.height() / 2 + 1);
+            const QRect r = inApp(control);
+            const QRect view = inApp(scroll->viewport()) & inApp(sheet->panel()) & app_->rect();
+            const QString where = QStringLiteral("%1 at %2x%3: (%4,%5 %6x%7)")
+                                      .arg(control->accessibleName())
+                                      .arg(width)
+                                      .arg(height)
+                                      .arg(r.x())
+                                      .arg(r.y())
+                                      .arg(r.width())
+                                      .arg(r.height());
+            QVERIFY2(control->isVisible() && view.contains(r), qPrintable(where + " not in view"));
+            QVERIFY2(control->fontMetrics().horizontalAdvance(control->text()) + 8 <= r.width(),
+                     qPrintable(where + " too narrow for its label"));
+            for (const QRect& other : placed) {
+                QVERIFY2(!other.intersects(inContent), qPrintable(where + " overlaps another"));
+            }
+            placed.push_back(inContent);
+        }
+    }
 }
 
 QTEST_MAIN(TestOrvaneApp)

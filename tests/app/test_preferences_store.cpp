@@ -1,13 +1,16 @@
 #include "app/preferences_store.h"
-#include "app/screen_settings.h"
+#include "app/settings.h"
+#include "app_test_support.h"
 #include "app/theme.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QLockFile>
 #include <QPointer>
 #include <QProcess>
 #include <QScopeGuard>
+#include <QStorageInfo>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -15,8 +18,14 @@
 #include <memory>
 #include <vector>
 
+#ifdef Q_OS_UNIX
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#endif
+
 using orvane::PreferencesStore;
-using orvane::ScreenSettings;
+using orvane::Settings;
 
 Q_DECLARE_METATYPE(std::optional<std::int64_t>)
 Q_DECLARE_METATYPE(std::optional<bool>)
@@ -39,6 +48,36 @@ void writeBytes(const QString& path, const QByteArray& bytes) {
 bool fileHasLine(const QString& path, const QByteArray& line) {
     return readBytes(path).split('\n').contains(line);
 }
+
+// Far above any real start or quit of the writer: only a hang goes past it.
+constexpr int HangMs = 20000;
+
+// Starts one more write in a writer that takes commands from its input, and waits until every
+// write it was given is done.
+bool writeAndFlush(QProcess& writer, const QByteArray& write) {
+    writer.write(write + "\nflush\n");
+    while (!writer.canReadLine()) {
+        if (!writer.waitForReadyRead(HangMs)) {
+            return false;
+        }
+    }
+    return writer.readLine().trimmed() == "flushed";
+}
+
+#ifdef Q_OS_UNIX
+bool isFifo(const QString& path) {
+    struct stat st {};
+    return ::stat(QFile::encodeName(path).constData(), &st) == 0 && S_ISFIFO(st.st_mode);
+}
+
+// Opening the FIFO for writing and closing it again ends the wait of anyone opening it to read.
+void wakeFifoReaders(const QString& path) {
+    const int fd = ::open(QFile::encodeName(path).constData(), O_WRONLY | O_NONBLOCK);
+    if (fd >= 0) {
+        ::close(fd);
+    }
+}
+#endif
 
 // Whether root's privileges make a folder or file permission meaningless here.
 bool permissionsIgnored(const QString& dir) {
@@ -64,6 +103,9 @@ private slots:
     void typedValuesOfNativeStores();
 
     void writeIsSeenAtOnceAndReachesFileInOrder();
+    void writeThroughLinkChangesItsTarget_data();
+    void writeThroughLinkChangesItsTarget();
+    void flushGivesUpAfterItsLimit();
     void writtenTypesReadBackAfterReload();
 
     void requestsBeforeLoadShareItAndAreAnsweredLater();
@@ -74,11 +116,17 @@ private slots:
 
     void failedWriteKeepsOldFile();
     void readOnlyFolderKeepsOldFile();
+    void writeCutShortKeepsOldFile_data();
     void writeCutShortKeepsOldFile();
 
     void valueWrittenByOneProcessIsReadByTheNext();
     void writeSurvivesSigkillOneSecondLater();
     void sharedStoreUsesPlatformLocation();
+
+    void twoProcessesWritingInTurnKeepEachOthersChanges();
+    void fileReplacedByFifoWhileRunningIsLeftAlone_data();
+    void fileReplacedByFifoWhileRunningIsLeftAlone();
+    void quitEndsWhileAnotherWriterHoldsTheLock();
 
 private:
     QString path(const QString& name) const { return dir_->filePath(name); }
@@ -110,73 +158,58 @@ void TestPreferencesStore::emptyStoreReadsAbsentAndGivesDefaults() {
 
     QCOMPARE(orvane::tmFromString(store->readString(orvane::prefkeys::ThemeMode).value_or("")),
              orvane::ThemeSetting::dark);
-    const ScreenSettings s = orvane::readScreenSettings(*store);
-    QCOMPARE(s.decimalPlaces, -1);
-    QCOMPARE(s.thousandsSep, false);
-    QCOMPARE(s.hapticEnabled, true);
-    QCOMPARE(s.undoLimit, 10);
+    QCOMPARE(orvane::readSettings(*store), Settings{});
     QVERIFY(!QFile::exists(path(QStringLiteral("missing.conf"))));
 }
 
 void TestPreferencesStore::screenSettingsFromStoredText_data() {
     QTest::addColumn<QByteArray>("ini");
-    QTest::addColumn<qint64>("decimalPlaces");
-    QTest::addColumn<bool>("thousandsSep");
-    QTest::addColumn<bool>("hapticEnabled");
-    QTest::addColumn<qint64>("undoLimit");
+    QTest::addColumn<Settings>("expected");
 
     QTest::newRow("values the app writes") << QByteArray("decimalPlaces=4\nthousandsSep=true\n"
                                                          "hapticEnabled=false\nundoLimit=20\n")
-                                           << qint64(4) << true << false << qint64(20);
+                                           << Settings{.decimalPlaces = 4, .thousandsSep = true, .hapticEnabled = false, .undoLimit = 20};
     QTest::newRow("zero places and zero undo")
-        << QByteArray("decimalPlaces=0\nundoLimit=0\n") << qint64(0) << false << true << qint64(0);
+        << QByteArray("decimalPlaces=0\nundoLimit=0\n") << Settings{.decimalPlaces = 0, .undoLimit = 0};
     QTest::newRow("automatic as written")
-        << QByteArray("decimalPlaces=-1\n") << qint64(-1) << false << true << qint64(10);
+        << QByteArray("decimalPlaces=-1\n") << Settings{};
     QTest::newRow("any negative places is automatic")
-        << QByteArray("decimalPlaces=-3\n") << qint64(-1) << false << true << qint64(10);
+        << QByteArray("decimalPlaces=-3\n") << Settings{};
     QTest::newRow("int64 minimum places is automatic")
-        << QByteArray("decimalPlaces=-9223372036854775808\n") << qint64(-1) << false << true
-        << qint64(10);
+        << QByteArray("decimalPlaces=-9223372036854775808\n") << Settings{};
     QTest::newRow("places above 20 are 20")
-        << QByteArray("decimalPlaces=21\n") << qint64(20) << false << true << qint64(10);
+        << QByteArray("decimalPlaces=21\n") << Settings{.decimalPlaces = 20};
     QTest::newRow("places of 20 stay")
-        << QByteArray("decimalPlaces=20\n") << qint64(20) << false << true << qint64(10);
+        << QByteArray("decimalPlaces=20\n") << Settings{.decimalPlaces = 20};
     QTest::newRow("int64 maximum places is 20") << QByteArray("decimalPlaces=9223372036854775807\n")
-                                                << qint64(20) << false << true << qint64(10);
+                                                << Settings{.decimalPlaces = 20};
     QTest::newRow("beyond int64 is absent")
         << QByteArray("decimalPlaces=99999999999999999999\nundoLimit=99999999999999999999\n")
-        << qint64(-1) << false << true << qint64(10);
+        << Settings{};
     QTest::newRow("letters are absent") << QByteArray("decimalPlaces=abc\nundoLimit=abc\n")
-                                        << qint64(-1) << false << true << qint64(10);
+                                        << Settings{};
     QTest::newRow("fraction is absent") << QByteArray("decimalPlaces=1.5\nundoLimit=2.0\n")
-                                        << qint64(-1) << false << true << qint64(10);
+                                        << Settings{};
     QTest::newRow("empty text is absent")
-        << QByteArray("decimalPlaces=\nundoLimit=\n") << qint64(-1) << false << true << qint64(10);
+        << QByteArray("decimalPlaces=\nundoLimit=\n") << Settings{};
     QTest::newRow("plus sign and lone minus are absent")
-        << QByteArray("decimalPlaces=+2\nundoLimit=-\n") << qint64(-1) << false << true
-        << qint64(10);
+        << QByteArray("decimalPlaces=+2\nundoLimit=-\n") << Settings{};
     QTest::newRow("digits with trailing text are absent")
-        << QByteArray("decimalPlaces=2x\nundoLimit=5 5\n") << qint64(-1) << false << true
-        << qint64(10);
+        << QByteArray("decimalPlaces=2x\nundoLimit=5 5\n") << Settings{};
     QTest::newRow("bool text under an int key is absent")
-        << QByteArray("decimalPlaces=true\nundoLimit=false\n") << qint64(-1) << false << true
-        << qint64(10);
+        << QByteArray("decimalPlaces=true\nundoLimit=false\n") << Settings{};
     QTest::newRow("negative undo limit is absent")
-        << QByteArray("undoLimit=-5\n") << qint64(-1) << false << true << qint64(10);
+        << QByteArray("undoLimit=-5\n") << Settings{};
     QTest::newRow("large undo limit is kept")
-        << QByteArray("undoLimit=1000\n") << qint64(-1) << false << true << qint64(1000);
+        << QByteArray("undoLimit=1000\n") << Settings{.undoLimit = 1000};
     QTest::newRow("digit under a bool key is absent")
-        << QByteArray("thousandsSep=1\nhapticEnabled=0\n") << qint64(-1) << false << true
-        << qint64(10);
+        << QByteArray("thousandsSep=1\nhapticEnabled=0\n") << Settings{};
     QTest::newRow("bool text is case sensitive")
-        << QByteArray("thousandsSep=True\nhapticEnabled=FALSE\n") << qint64(-1) << false << true
-        << qint64(10);
+        << QByteArray("thousandsSep=True\nhapticEnabled=FALSE\n") << Settings{};
     QTest::newRow("list under a key is absent")
-        << QByteArray("decimalPlaces=2, 4\nthousandsSep=true, false\n") << qint64(-1) << false
-        << true << qint64(10);
+        << QByteArray("decimalPlaces=2, 4\nthousandsSep=true, false\n") << Settings{};
     QTest::newRow("keys in another group are not ours")
-        << QByteArray("[other]\ndecimalPlaces=4\nhapticEnabled=false\n") << qint64(-1) << false
-        << true << qint64(10);
+        << QByteArray("[other]\ndecimalPlaces=4\nhapticEnabled=false\n") << Settings{};
 }
 
 void TestPreferencesStore::screenSettingsFromStoredText() {
@@ -186,11 +219,7 @@ void TestPreferencesStore::screenSettingsFromStoredText() {
 
     const auto store = PreferencesStore::openFile(file);
     QVERIFY(store);
-    const ScreenSettings s = orvane::readScreenSettings(*store);
-    QTEST(qint64(s.decimalPlaces), "decimalPlaces");
-    QTEST(s.thousandsSep, "thousandsSep");
-    QTEST(s.hapticEnabled, "hapticEnabled");
-    QTEST(qint64(s.undoLimit), "undoLimit");
+    QTEST(orvane::readSettings(*store), "expected");
 }
 
 void TestPreferencesStore::typedValuesOfNativeStores_data() {
@@ -243,6 +272,69 @@ void TestPreferencesStore::writeIsSeenAtOnceAndReachesFileInOrder() {
              QStringList{QStringLiteral("settings.conf")});
 }
 
+void TestPreferencesStore::writeThroughLinkChangesItsTarget_data() {
+    QTest::addColumn<QString>("linkText"); // what the link holds, relative to its folder
+    QTest::addColumn<bool>("absolute");
+    QTest::addColumn<bool>("viaSecondLink");
+    QTest::newRow("absolute link") << QStringLiteral("dotfiles/orvane.conf") << true << false;
+    QTest::newRow("relative link") << QStringLiteral("dotfiles/orvane.conf") << false << false;
+    QTest::newRow("link to a link") << QStringLiteral("middle.conf") << false << true;
+}
+
+void TestPreferencesStore::writeThroughLinkChangesItsTarget() {
+    QFETCH(QString, linkText);
+    QFETCH(bool, absolute);
+    QFETCH(bool, viaSecondLink);
+    const QString target = path(QStringLiteral("dotfiles/orvane.conf"));
+    QVERIFY(QDir().mkpath(QFileInfo(target).path()));
+    writeBytes(target, "[General]\nthemeMode=light\n");
+    if (viaSecondLink) {
+        QVERIFY(QFile::link(target, path(QStringLiteral("middle.conf"))));
+    }
+    const QString file = path(QStringLiteral("settings.conf"));
+    QVERIFY(QFile::link(absolute ? path(linkText) : linkText, file));
+
+    const auto store = PreferencesStore::openFile(file);
+    QVERIFY(store);
+    QCOMPARE(store->readString(orvane::prefkeys::ThemeMode), QStringLiteral("light"));
+    store->writeInt(orvane::prefkeys::UndoLimit, 20);
+    QVERIFY(store->flush());
+
+    QVERIFY(fileHasLine(target, "themeMode=light"));
+    QVERIFY(fileHasLine(target, "undoLimit=20"));
+    QVERIFY(QFileInfo(file).isSymLink());
+    QCOMPARE(QFileInfo(file).canonicalFilePath(), QFileInfo(target).canonicalFilePath());
+    // The lock is gone again, and nothing was left beside the file or its target.
+    QStringList expected{QStringLiteral("settings.conf")};
+    if (viaSecondLink) {
+        expected.prepend(QStringLiteral("middle.conf"));
+    }
+    QCOMPARE(QDir(dir_->path()).entryList(QDir::Files | QDir::System | QDir::Hidden), expected);
+    QCOMPARE(QDir(QFileInfo(target).path()).entryList(QDir::Files | QDir::Hidden),
+             QStringList{QStringLiteral("orvane.conf")});
+}
+
+void TestPreferencesStore::flushGivesUpAfterItsLimit() {
+    const QString file = path(QStringLiteral("settings.conf"));
+    writeBytes(file, "[General]\nundoLimit=5\n");
+    const auto store = PreferencesStore::openFile(file);
+    QVERIFY(store);
+
+    // Another window is in the middle of a write: this one waits for its lock.
+    QLockFile other(file + QStringLiteral(".lock"));
+    QVERIFY(other.tryLock());
+    store->writeInt(orvane::prefkeys::UndoLimit, 20);
+    QVERIFY(!store->flush(std::chrono::milliseconds(50)));
+    QVERIFY(fileHasLine(file, "undoLimit=5"));
+
+    // Once that window is done, the write goes ahead on the file as that window left it.
+    writeBytes(file, "[General]\nundoLimit=5\nthemeMode=system\n");
+    other.unlock();
+    QVERIFY(store->flush());
+    QVERIFY(fileHasLine(file, "undoLimit=20"));
+    QVERIFY(fileHasLine(file, "themeMode=system"));
+}
+
 void TestPreferencesStore::writtenTypesReadBackAfterReload() {
     const QString file = path(QStringLiteral("settings.conf"));
     {
@@ -290,7 +382,7 @@ void TestPreferencesStore::requestsBeforeLoadShareItAndAreAnsweredLater() {
     PreferencesStore::obtainShared(&screen, [&](PreferencesStore& store) {
         order.push_back(QStringLiteral("screen"));
         second = &store;
-        QCOMPARE(orvane::readScreenSettings(store).undoLimit, 5);
+        QCOMPARE(orvane::readSettings(store).undoLimit, 5);
     });
     QVERIFY(order.empty());
 
@@ -437,20 +529,35 @@ void TestPreferencesStore::readOnlyFolderKeepsOldFile() {
     QCOMPARE(store->readInt(orvane::prefkeys::UndoLimit), 20);
 }
 
+void TestPreferencesStore::writeCutShortKeepsOldFile_data() {
+    QTest::addColumn<bool>("throughLink");
+    QTest::newRow("settings file") << false;
+    // As in dotfile setups: the file in its place is a link to one kept elsewhere.
+    QTest::newRow("link to the settings file") << true;
+}
+
 void TestPreferencesStore::writeCutShortKeepsOldFile() {
 #ifdef Q_OS_UNIX
+    QFETCH(bool, throughLink);
     // As on a full disk: the new text cannot be written whole. Written in place, the file would
-    // be cut off; written beside it and then renamed, the old file stays.
+    // be cut off; written beside it and then renamed, the old file stays. Over 4 KiB, so that
+    // a first block of it could be written.
     const QString file = path(QStringLiteral("settings.conf"));
-    const QByteArray before = "[General]\nthemeMode=light\nnote=" + QByteArray(150, 'n') + '\n';
-    writeBytes(file, before);
+    const QString target = throughLink ? path(QStringLiteral("kept/settings.conf")) : file;
+    QVERIFY(QDir().mkpath(QFileInfo(target).path()));
+    const QByteArray before = "[General]\nthemeMode=light\nnote=" + QByteArray(5000, 'n') + '\n';
+    writeBytes(target, before);
+    if (throughLink) {
+        QVERIFY(QFile::link(target, file));
+    }
     const auto writer =
         startWriter({QStringLiteral("--file-size-limit=%1").arg(before.size() + 4), file,
                      QStringLiteral("quit"), QStringLiteral("int:undoLimit=20")});
     QVERIFY(writer);
-    QVERIFY(writer->waitForFinished(5000));
+    QVERIFY(writer->waitForFinished(HangMs));
     QCOMPARE(writer->exitStatus(), QProcess::NormalExit);
-    QCOMPARE(readBytes(file), before);
+    QCOMPARE(readBytes(target), before);
+    QCOMPARE(QFileInfo(file).isSymLink(), throughLink);
 #else
     QSKIP("needs a POSIX file size limit");
 #endif
@@ -493,17 +600,13 @@ void TestPreferencesStore::valueWrittenByOneProcessIsReadByTheNext() {
 
     PreferencesStore::useFileForShared(file);
     QObject context;
-    std::optional<ScreenSettings> read;
-    std::optional<QString> theme;
-    PreferencesStore::obtainShared(&context, [&](PreferencesStore& store) {
-        read = orvane::readScreenSettings(store);
-        theme = store.readString(orvane::prefkeys::ThemeMode);
-    });
+    std::optional<Settings> read;
+    PreferencesStore::obtainShared(&context,
+                                   [&](PreferencesStore& store) { read = orvane::readSettings(store); });
     QTRY_VERIFY(read);
-    QCOMPARE(theme, QStringLiteral("light"));
-    QCOMPARE(read->decimalPlaces, 4);
-    QCOMPARE(read->thousandsSep, true);
-    QCOMPARE(read->hapticEnabled, true);
+    QCOMPARE(*read, (Settings{.decimalPlaces = 4,
+                              .thousandsSep = true,
+                              .themeMode = orvane::ThemeSetting::light}));
 }
 
 void TestPreferencesStore::writeSurvivesSigkillOneSecondLater() {
@@ -537,6 +640,105 @@ void TestPreferencesStore::sharedStoreUsesPlatformLocation() {
     const QString file = path(QStringLiteral("config/Orvane/Orvane.conf"));
     QVERIFY(fileHasLine(file, "themeMode=system"));
 #endif
+}
+
+void TestPreferencesStore::twoProcessesWritingInTurnKeepEachOthersChanges() {
+    // Two windows, each changing its own setting, in turn. On tmpfs the writes land within the
+    // same millisecond, and with one-digit values the file keeps its size: its size and time
+    // alone do not show that the other window wrote it.
+    QTemporaryDir shm(QStringLiteral("/dev/shm/orvane-prefs-XXXXXX"));
+    if (!shm.isValid() || QStorageInfo(shm.path()).fileSystemType() != "tmpfs") {
+        QSKIP("needs a tmpfs folder at /dev/shm, where writes in quick turn share a timestamp");
+    }
+    const QString file = shm.filePath(QStringLiteral("settings.conf"));
+    writeBytes(file, "[General]\ndecimalPlaces=0\nundoLimit=0\n");
+    const auto first = startWriter({file, QStringLiteral("input")});
+    const auto second = startWriter({file, QStringLiteral("input")});
+    QVERIFY(first);
+    QVERIFY(second);
+
+    QByteArray places = "0";
+    QByteArray undo = "0";
+    int lost = 0;
+    for (int i = 1; i <= 50; ++i) {
+        const QByteArray digit = QByteArray::number(i % 10);
+        QVERIFY(writeAndFlush(*first, "int:decimalPlaces=" + digit));
+        places = digit;
+        lost += fileHasLine(file, "undoLimit=" + undo) ? 0 : 1;
+        QVERIFY(writeAndFlush(*second, "int:undoLimit=" + digit));
+        undo = digit;
+        lost += fileHasLine(file, "decimalPlaces=" + places) ? 0 : 1;
+    }
+    QCOMPARE(lost, 0);
+
+    for (QProcess* writer : {first.get(), second.get()}) {
+        writer->closeWriteChannel();
+        QVERIFY(writer->waitForFinished(HangMs));
+        QCOMPARE(writer->exitCode(), 0);
+    }
+    QVERIFY(fileHasLine(file, "decimalPlaces=0"));
+    QVERIFY(fileHasLine(file, "undoLimit=0"));
+}
+
+void TestPreferencesStore::fileReplacedByFifoWhileRunningIsLeftAlone_data() {
+    QTest::addColumn<bool>("throughLink");
+    QTest::newRow("FIFO in place of the file") << false;
+    QTest::newRow("link to a FIFO in place of the file") << true;
+}
+
+void TestPreferencesStore::fileReplacedByFifoWhileRunningIsLeftAlone() {
+#ifdef Q_OS_UNIX
+    QFETCH(bool, throughLink);
+    const QString file = path(QStringLiteral("settings.conf"));
+    writeBytes(file, "[General]\nundoLimit=5\n");
+    const auto writer = startWriter({file, QStringLiteral("input")});
+    QVERIFY(writer);
+    const QString fifo = throughLink ? path(QStringLiteral("settings-fifo")) : file;
+    const auto stop = qScopeGuard([&] {
+        writer->kill();
+        wakeFifoReaders(fifo);
+        writer->waitForFinished();
+    });
+
+    QVERIFY(QFile::remove(file));
+    QCOMPARE(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    if (throughLink) {
+        QVERIFY(QFile::link(fifo, file));
+    }
+    // A change, then the window is closed.
+    writer->write("int:undoLimit=20\n");
+    writer->closeWriteChannel();
+    QVERIFY2(writer->waitForFinished(HangMs), "still running after the window was closed");
+    QCOMPARE(writer->exitStatus(), QProcess::NormalExit);
+    QCOMPARE(writer->exitCode(), 0);
+    QVERIFY2(isFifo(fifo), "the FIFO was replaced");
+    QCOMPARE(QFileInfo(file).isSymLink(), throughLink);
+#else
+    QSKIP("needs FIFOs");
+#endif
+}
+
+void TestPreferencesStore::quitEndsWhileAnotherWriterHoldsTheLock() {
+    // Another window stuck in the middle of a write: it holds the lock that every writer of the
+    // file takes, and never lets go. A change made here is given up, and closing ends the process.
+    const QString file = path(QStringLiteral("settings.conf"));
+    const QByteArray before = "[General]\nundoLimit=5\n";
+    writeBytes(file, before);
+    QLockFile other(file + QStringLiteral(".lock"));
+    QVERIFY(other.tryLock());
+
+    const auto writer = startWriter({file, QStringLiteral("input")});
+    QVERIFY(writer);
+    const auto stop = qScopeGuard([&] {
+        writer->kill();
+        writer->waitForFinished();
+    });
+    writer->write("int:undoLimit=20\n");
+    writer->closeWriteChannel();
+    QVERIFY2(writer->waitForFinished(HangMs), "still running after the window was closed");
+    QCOMPARE(writer->exitStatus(), QProcess::NormalExit);
+    QCOMPARE(writer->exitCode(), 0);
+    QCOMPARE(readBytes(file), before);
 }
 
 QTEST_GUILESS_MAIN(TestPreferencesStore)

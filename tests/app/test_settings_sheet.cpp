@@ -1,5 +1,6 @@
 #include "app/settings_sheet.h"
 
+#include <QAccessible>
 #include <QPointer>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -19,14 +20,26 @@ namespace {
 struct Recorder {
     std::vector<QString> calls;
 
-    SettingsCallbacks callbacks() {
-        SettingsCallbacks c;
-        c.onDecimalPlacesChanged = [this](std::int64_t v) { calls.push_back("dp " + QString::number(v)); };
-        c.onThousandsSepChanged = [this](bool v) { calls.push_back(QString("sep ") + (v ? "on" : "off")); };
-        c.onHapticChanged = [this](bool v) { calls.push_back(QString("haptic ") + (v ? "on" : "off")); };
-        c.onThemeModeChanged = [this](ThemeSetting m) { calls.push_back("theme " + toStoredString(m)); };
-        c.onUndoLimitChanged = [this](std::int64_t v) { calls.push_back("undo " + QString::number(v)); };
-        return c;
+    SettingsChanged callback() {
+        return [this](const Settings& v, Setting which) {
+            switch (which) {
+            case Setting::decimalPlaces:
+                calls.push_back("dp " + QString::number(v.decimalPlaces));
+                break;
+            case Setting::thousandsSep:
+                calls.push_back(QString("sep ") + (v.thousandsSep ? "on" : "off"));
+                break;
+            case Setting::hapticEnabled:
+                calls.push_back(QString("haptic ") + (v.hapticEnabled ? "on" : "off"));
+                break;
+            case Setting::themeMode:
+                calls.push_back("theme " + toStoredString(v.themeMode));
+                break;
+            case Setting::undoLimit:
+                calls.push_back("undo " + QString::number(v.undoLimit));
+                break;
+            }
+        };
     }
 };
 
@@ -43,6 +56,20 @@ std::vector<QString> selectedIn(const SettingsSheet& sheet, Row row, const QStri
 const QStringList DecimalLabels = {"Auto", "0", "2", "4", "8"};
 const QStringList ThemeLabels = {"Dark", "Light", "System"};
 const QStringList UndoLabels = {"\u221E", "5", "10", "20"};
+
+QAccessibleInterface* accessible(QWidget* widget) {
+    QAccessibleInterface* iface = QAccessible::queryAccessibleInterface(widget);
+    Q_ASSERT(iface);
+    return iface;
+}
+
+QStringList childNames(QAccessibleInterface* iface) {
+    QStringList names;
+    for (int i = 0; i < iface->childCount(); ++i) {
+        names << iface->child(i)->text(QAccessible::Name);
+    }
+    return names;
+}
 
 } // namespace
 
@@ -62,11 +89,18 @@ private slots:
     void closeCrossChangesNothing();
     void panelScrollsInShortWindow();
     void colorsDoNotFollowTheme();
+    void pillsPlacedInRowWidth_data();
+    void pillsPlacedInRowWidth();
+    void pillsReadAsRadioGroups_data();
+    void pillsReadAsRadioGroups();
+    void switchesReadAsCheckBoxes();
+    void accessibleActionsActAsTaps_data();
+    void accessibleActionsActAsTaps();
 
 private:
     std::unique_ptr<QWidget> window_;
     Recorder rec_;
-    QPointer<SettingsSheet> open(const SettingsValues& v);
+    QPointer<SettingsSheet> open(const Settings& v);
 };
 
 void TestSettingsSheet::init() {
@@ -80,8 +114,8 @@ void TestSettingsSheet::cleanup() {
     window_.reset();
 }
 
-QPointer<SettingsSheet> TestSettingsSheet::open(const SettingsValues& v) {
-    auto* sheet = new SettingsSheet(v, rec_.callbacks(), window_.get());
+QPointer<SettingsSheet> TestSettingsSheet::open(const Settings& v) {
+    auto* sheet = new SettingsSheet(v, rec_.callback(), window_.get());
     sheet->open();
     return sheet;
 }
@@ -107,7 +141,7 @@ void TestSettingsSheet::selectionMatchesOpeningValues() {
     QFETCH(int, theme);
     QFETCH(qint64, undo);
     QFETCH(QStringList, selected);
-    SettingsValues v;
+    Settings v;
     v.decimalPlaces = decimals;
     v.themeMode = static_cast<ThemeSetting>(theme);
     v.undoLimit = undo;
@@ -137,7 +171,7 @@ void TestSettingsSheet::pillTapUpdatesCopyThenCalls() {
     QFETCH(Row, row);
     QFETCH(QString, label);
     QFETCH(QString, call);
-    SettingsValues v;
+    Settings v;
     v.decimalPlaces = 3;
     v.undoLimit = 7;
     auto sheet = open(v);
@@ -193,7 +227,7 @@ void TestSettingsSheet::panelScrollsInShortWindow() {
 }
 
 void TestSettingsSheet::colorsDoNotFollowTheme() {
-    SettingsValues v;
+    Settings v;
     v.decimalPlaces = 2;
     auto sheet = open(v);
     QTRY_COMPARE(sheet->panel()->geometry().bottom(), sheet->height() - 1);
@@ -208,6 +242,168 @@ void TestSettingsSheet::colorsDoNotFollowTheme() {
         const QPoint inside(a.width() / 2, 4);
         QCOMPARE(a.pixel(inside), sheetcolors::SelectedFill);
         QCOMPARE(b.pixel(inside), sheetcolors::Fill);
+    }
+}
+
+void TestSettingsSheet::pillsPlacedInRowWidth_data() {
+    QTest::addColumn<QList<QSize>>("natural");
+    QTest::addColumn<QList<int>>("minimum");
+    QTest::addColumn<int>("width");
+    QTest::addColumn<QList<QRect>>("places");
+    const QList<QSize> five = {{60, 34}, {44, 34}, {44, 34}, {44, 34}, {44, 34}};
+    const QList<int> fiveMin = {48, 36, 36, 36, 36};
+
+    QTest::newRow("room to spare: natural widths, packed left")
+        << five << fiveMin << 300
+        << QList<QRect>{{0, 0, 60, 34}, {68, 0, 44, 34}, {120, 0, 44, 34}, {172, 0, 44, 34},
+                        {224, 0, 44, 34}};
+    QTest::newRow("exactly the natural widths")
+        << five << fiveMin << 268
+        << QList<QRect>{{0, 0, 60, 34}, {68, 0, 44, 34}, {120, 0, 44, 34}, {172, 0, 44, 34},
+                        {224, 0, 44, 34}};
+    QTest::newRow("too narrow: each narrowed by its share, filling the row")
+        << five << fiveMin << 240
+        << QList<QRect>{{0, 0, 52, 34}, {60, 0, 39, 34}, {107, 0, 39, 34}, {154, 0, 39, 34},
+                        {201, 0, 39, 34}};
+    QTest::newRow("exactly the minimum widths")
+        << five << fiveMin << 224
+        << QList<QRect>{{0, 0, 48, 34}, {56, 0, 36, 34}, {100, 0, 36, 34}, {144, 0, 36, 34},
+                        {188, 0, 36, 34}};
+    QTest::newRow("below the minimum widths: wrapped at natural widths")
+        << five << fiveMin << 160
+        << QList<QRect>{{0, 0, 60, 34}, {68, 0, 44, 34}, {0, 42, 44, 34}, {52, 42, 44, 34},
+                        {104, 42, 44, 34}};
+    QTest::newRow("a pill wider than the row is cut to it")
+        << QList<QSize>{{120, 34}, {44, 34}} << QList<int>{100, 36} << 90
+        << QList<QRect>{{0, 0, 90, 34}, {0, 42, 44, 34}};
+}
+
+void TestSettingsSheet::pillsPlacedInRowWidth() {
+    QFETCH(QList<QSize>, natural);
+    QFETCH(QList<int>, minimum);
+    QFETCH(int, width);
+    QFETCH(QList<QRect>, places);
+    const std::vector<QRect> got = detail::placePills(natural, minimum, width, 8);
+    QCOMPARE(QList<QRect>(got.begin(), got.end()), places);
+}
+
+void TestSettingsSheet::pillsReadAsRadioGroups_data() {
+    QTest::addColumn<qint64>("decimals"); // the sheet opens with these, Light and 0 (unlimited)
+    QTest::addColumn<Row>("row");
+    QTest::addColumn<QString>("group");
+    QTest::addColumn<QStringList>("labels");
+    QTest::addColumn<QStringList>("names");
+    QTest::addColumn<QString>("checked"); // the label of the checked pill, "" for none
+
+    QTest::newRow("decimal places")
+        << qint64(2) << Row::decimalPlaces << "Decimal places" << DecimalLabels
+        << QStringList{"Auto", "0", "2", "4", "8"} << "2";
+    QTest::newRow("decimal places outside the offered ones: none checked")
+        << qint64(3) << Row::decimalPlaces << "Decimal places" << DecimalLabels
+        << QStringList{"Auto", "0", "2", "4", "8"} << "";
+    QTest::newRow("display mode") << qint64(2) << Row::themeMode << "Display mode" << ThemeLabels
+                                  << QStringList{"Dark", "Light", "System"} << "Light";
+    QTest::newRow("undo limit, infinity in words")
+        << qint64(2) << Row::undoLimit << "Undo memory limit" << UndoLabels
+        << QStringList{"Unlimited", "5", "10", "20"} << "\u221E";
+}
+
+// Each row is a group named after its setting whose children are its pills, in order, as
+// radio buttons; exactly the selected one reads as checked.
+void TestSettingsSheet::pillsReadAsRadioGroups() {
+    QFETCH(qint64, decimals);
+    QFETCH(Row, row);
+    QFETCH(QString, group);
+    QFETCH(QStringList, labels);
+    QFETCH(QStringList, names);
+    QFETCH(QString, checked);
+    Settings v;
+    v.decimalPlaces = decimals;
+    v.themeMode = ThemeSetting::light;
+    v.undoLimit = 0;
+    auto sheet = open(v);
+
+    QAccessibleInterface* groupIface = accessible(sheet->pill(row, labels[0]))->parent();
+    QVERIFY(groupIface);
+    QCOMPARE(groupIface->role(), QAccessible::Grouping);
+    QCOMPARE(groupIface->text(QAccessible::Name), group);
+    QCOMPARE(childNames(groupIface), names);
+    for (int i = 0; i < labels.size(); ++i) {
+        QAccessibleInterface* iface = accessible(sheet->pill(row, labels[i]));
+        QCOMPARE(iface->role(), QAccessible::RadioButton);
+        QCOMPARE(iface->text(QAccessible::Name), names[i]);
+        QVERIFY(iface->state().checkable);
+        QCOMPARE(bool(iface->state().checked), labels[i] == checked);
+    }
+
+    // After a tap the check moves to the tapped pill.
+    const QString other = labels.last() == checked ? labels.first() : labels.last();
+    QTest::mouseClick(sheet->pill(row, other), Qt::LeftButton);
+    for (const QString& label : labels) {
+        QCOMPARE(bool(accessible(sheet->pill(row, label))->state().checked), label == other);
+    }
+}
+
+void TestSettingsSheet::switchesReadAsCheckBoxes() {
+    Settings v;
+    v.thousandsSep = true;
+    v.hapticEnabled = false;
+    auto sheet = open(v);
+    QAccessibleInterface* sep = accessible(sheet->thousandsSwitch());
+    QAccessibleInterface* haptic = accessible(sheet->hapticSwitch());
+    QCOMPARE(sep->role(), QAccessible::CheckBox);
+    QCOMPARE(haptic->role(), QAccessible::CheckBox);
+    QCOMPARE(sep->text(QAccessible::Name), QStringLiteral("Thousands Separator"));
+    QCOMPARE(haptic->text(QAccessible::Name), QStringLiteral("Haptic Touch"));
+    QVERIFY(sep->state().checkable && haptic->state().checkable);
+    QVERIFY(sep->state().checked);
+    QVERIFY(!haptic->state().checked);
+    QTest::mouseClick(sheet->thousandsSwitch(), Qt::LeftButton);
+    QTest::mouseClick(sheet->hapticSwitch(), Qt::LeftButton);
+    QVERIFY(!sep->state().checked);
+    QVERIFY(haptic->state().checked);
+}
+
+void TestSettingsSheet::accessibleActionsActAsTaps_data() {
+    QTest::addColumn<QString>("control"); // a pill's label, or "sep" / "haptic"
+    QTest::addColumn<QString>("action");
+    QTest::addColumn<QString>("call");
+    QTest::newRow("press a pill") << "8" << QAccessibleActionInterface::pressAction() << "dp 8";
+    QTest::newRow("press the selected pill")
+        << "Auto" << QAccessibleActionInterface::pressAction() << "dp -1";
+    QTest::newRow("toggle the separator switch")
+        << "sep" << QAccessibleActionInterface::toggleAction() << "sep on";
+    QTest::newRow("toggle the haptic switch")
+        << "haptic" << QAccessibleActionInterface::toggleAction() << "haptic off";
+    QTest::newRow("press the separator switch")
+        << "sep" << QAccessibleActionInterface::pressAction() << "sep on";
+}
+
+// A screen reader's action goes through the same tap as a click: copy, look and callback.
+void TestSettingsSheet::accessibleActionsActAsTaps() {
+    QFETCH(QString, control);
+    QFETCH(QString, action);
+    QFETCH(QString, call);
+    auto sheet = open({});
+    QAbstractButton* target = sheet->pill(Row::decimalPlaces, control);
+    if (control == "sep") {
+        target = sheet->thousandsSwitch();
+    } else if (control == "haptic") {
+        target = sheet->hapticSwitch();
+    }
+    QAccessibleInterface* iface = accessible(target);
+    QVERIFY(iface->actionInterface());
+    QVERIFY(iface->actionInterface()->actionNames().contains(action));
+    iface->actionInterface()->doAction(action);
+    QTRY_COMPARE(rec_.calls, std::vector<QString>{call});
+    QVERIFY(iface->state().checked != (call.endsWith("off")));
+    if (control == "sep") {
+        QCOMPARE(sheet->values().thousandsSep, true);
+    } else if (control == "haptic") {
+        QCOMPARE(sheet->values().hapticEnabled, false);
+    } else {
+        QCOMPARE(selectedIn(*sheet, Row::decimalPlaces, DecimalLabels),
+                 std::vector<QString>{control});
     }
 }
 

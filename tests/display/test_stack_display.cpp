@@ -140,6 +140,8 @@ private slots:
     void accessibleRowsFollowRebuilds();
     void layout();
     void pixels();
+    void depthShowsWhenLevelsAreHidden_data();
+    void depthShowsWhenLevelsAreHidden();
     void wideValueStaysInItsColumn();
     void repaintsMatchFreshPanels_data();
     void repaintsMatchFreshPanels();
@@ -509,10 +511,13 @@ void TestStackDisplay::rowsReadAsStaticText() {
 void TestStackDisplay::accessibleRowsFollowRebuilds() {
     QAccessibleInterface* panel = QAccessible::queryAccessibleInterface(display_.get());
     QCOMPARE(panel->text(QAccessible::Name), QStringLiteral("Stack"));
-    QCOMPARE(panel->childCount(), 4);
+    // The four rows, then the depth notice, which reads as invisible while it is hidden.
+    QCOMPARE(panel->childCount(), 5);
     for (int i = 0; i < 4; ++i) {
         QCOMPARE(panel->child(i)->object(), display_->rowView(static_cast<std::size_t>(i)));
     }
+    QCOMPARE(panel->child(4)->object(), display_->depthLabel());
+    QVERIFY(panel->child(4)->state().invisible);
 
     // An interface asked for once keeps answering with what the row shows now.
     QAccessibleInterface* bottom = panel->child(3);
@@ -571,6 +576,47 @@ void TestStackDisplay::pixels() {
     QVERIFY(anyPixel(image, valueOf1, isGreen));
     QVERIFY(!anyPixel(image, valueOf1, isWhite));
     QVERIFY(anyPixel(image, labelOf1, isAmber));
+}
+
+void TestStackDisplay::depthShowsWhenLevelsAreHidden_data() {
+    QTest::addColumn<int>("depth");
+    QTest::addColumn<bool>("entering");
+    QTest::addColumn<QString>("text");
+
+    QTest::newRow("four levels, all on screen") << 4 << false << "";
+    QTest::newRow("five levels") << 5 << false << "depth 5";
+    QTest::newRow("three levels while typing") << 3 << true << "";
+    QTest::newRow("four levels while typing") << 4 << true << "depth 4";
+    QTest::newRow("a thousand levels") << 1000 << false << "depth 1000";
+}
+
+void TestStackDisplay::depthShowsWhenLevelsAreHidden() {
+    QFETCH(int, depth);
+    QFETCH(bool, entering);
+    QFETCH(QString, text);
+
+    QList<double> levels;
+    for (int i = 0; i < depth; ++i) {
+        levels << 1234567.0;
+    }
+    setStack(levels, entering, entering ? QStringLiteral("5") : QString());
+    QLabel* label = display_->depthLabel();
+    QCOMPARE(label->isVisible(), !text.isEmpty());
+    QCOMPARE(label->text(), text);
+    QCOMPARE(QAccessible::queryAccessibleInterface(label)->text(QAccessible::Name),
+             text.isEmpty() ? QString() : QStringLiteral("Stack depth: %1").arg(depth));
+
+    // Dim, in the corner above the top row's label, and never over the label itself.
+    const QImage image = grabbed();
+    const QRect corner(16, 0, 80, 15);
+    QCOMPARE(anyPixel(image, corner, [](QRgb c) { return c != 0xFF111111; }), !text.isEmpty());
+    QVERIFY(!anyPixel(image, corner, brighterThanGreyLabel));
+    if (!text.isEmpty()) {
+        QVERIFY(label->geometry().bottom() < 16);
+        QVERIFY(display_->rect().contains(label->geometry()));
+    }
+    // A double click in the corner still reaches the top row under it.
+    QCOMPARE(display_->childAt(QPoint(20, 6)), display_->rowView(0));
 }
 
 void TestStackDisplay::wideValueStaysInItsColumn() {

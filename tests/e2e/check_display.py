@@ -3,11 +3,16 @@
 run_e2e.sh starts Orvane, types "1 2 Return 3 +" and then runs this file, which checks that
 level 1 reads 15, that a key the stack cannot serve reads as unavailable, presses Enter and
 Add through their accessible Press action, and checks that level 1 reads 30 and that a name
-change on that row announced it. Every wait is bounded; a failure says what was last seen.
+change on that row announced it. Then it opens the settings with a long press on AC (xdotool
+holds the mouse button down until the sheet shows), reads which choice of each setting is
+checked, picks 2 decimal places and switches the thousands separator on through their
+accessible actions, and checks the new checked states, their announcements and the display.
+Every wait is bounded; a failure says what was last seen.
 
 Usage: check_display.py [timeout-seconds-per-wait]
 """
 
+import subprocess
 import sys
 import time
 
@@ -98,8 +103,91 @@ def available(button):
     return button.getState().contains(pyatspi.STATE_SENSITIVE)
 
 
+def checked(node):
+    return node.getState().contains(pyatspi.STATE_CHECKED)
+
+
+def xdotool(*args):
+    subprocess.run(["xdotool", *map(str, args)], check=True, timeout=WAIT)
+
+
+def long_press(button, until_what, until):
+    """Holds the mouse button down on `button` until `until()` returns something true."""
+    x, y, width, height = button.queryComponent().getExtents(pyatspi.DESKTOP_COORDS)
+    xdotool("mousemove", x + width // 2, y + height // 2, "mousedown", 1)
+    try:
+        return wait_for(until_what, until)
+    finally:
+        xdotool("mouseup", 1)
+
+
+def radio_group(app, name):
+    """The group of radio buttons named `name`, with its buttons' names and checked states."""
+    group = find(app, name, pyatspi.ROLE_PANEL)
+    if group is None:
+        return None, None
+    buttons = [child for child in group if child is not None]
+    if any(b.getRole() != pyatspi.ROLE_RADIO_BUTTON for b in buttons):
+        raise Failure(f"{name!r} holds more than radio buttons: "
+                      f"{[b.getRoleName() for b in buttons]}")
+    return group, [(b.name, checked(b)) for b in buttons]
+
+
+def checked_in(app, name):
+    group, states = radio_group(app, name)
+    return [label for label, on in states if on] if group else None
+
+
+def check_settings(app, row1, announced_checks):
+    all_clear = wait_for("the All clear key",
+                         lambda: (find(app, "All clear", pyatspi.ROLE_PUSH_BUTTON), None))
+    long_press(all_clear, "the settings sheet's Close control after a long press on AC",
+               lambda: (find(app, "Close", pyatspi.ROLE_PUSH_BUTTON), None))
+
+    expected = {
+        "Decimal places": [("Auto", True), ("0", False), ("2", False), ("4", False), ("8", False)],
+        "Display mode": [("Dark", True), ("Light", False), ("System", False)],
+        "Undo memory limit": [("Unlimited", False), ("5", False), ("10", True), ("20", False)],
+    }
+    for name, states in expected.items():
+        wait_for(f"the {name!r} group to read {states}",
+                 lambda: (radio_group(app, name)[1] == states, radio_group(app, name)[1]))
+
+    separator = find(app, "Thousands Separator", pyatspi.ROLE_CHECK_BOX)
+    haptic = find(app, "Haptic Touch", pyatspi.ROLE_CHECK_BOX)
+    if separator is None or haptic is None:
+        raise Failure("the two switches do not read as check boxes named "
+                      "'Thousands Separator' and 'Haptic Touch'")
+    if checked(separator) or not checked(haptic):
+        raise Failure(f"switches read separator={checked(separator)}, haptic={checked(haptic)}; "
+                      "expected off and on")
+
+    announced_checks.clear()
+    two = find(app, "2", pyatspi.ROLE_RADIO_BUTTON)
+    press(two)
+    wait_for("only 2 to read as checked among the decimal places",
+             lambda: (checked_in(app, "Decimal places") == ["2"],
+                      checked_in(app, "Decimal places")))
+    wait_for("announcements that 2 is checked and Auto no longer is",
+             lambda: ({("2", True), ("Auto", False)} <= set(announced_checks),
+                      announced_checks[-5:]))
+    wait_for("level 1 to read 30.00 with 2 decimals", lambda: reads(row1, "Level 1: 30.00"))
+
+    action = separator.queryAction()
+    names = [action.getName(i) for i in range(action.nActions)]
+    if "Toggle" not in names:
+        raise Failure(f"the separator switch offers no Toggle action (actions: {names})")
+    announced_checks.clear()
+    action.doAction(names.index("Toggle"))
+    wait_for("the separator switch to read as checked",
+             lambda: (checked(separator), separator.getState().getStates()))
+    wait_for("an announcement that the separator switch is checked",
+             lambda: (("Thousands Separator", True) in announced_checks, announced_checks[-5:]))
+
+
 def check():
     announced = []
+    announced_checks = []
 
     def on_name_change(event):
         try:
@@ -107,9 +195,16 @@ def check():
         except GLib.Error:
             pass  # a row that has gone since
 
-    # Listen from the start, so that the application has long learned of the listener when
-    # the key under test is pressed.
+    def on_checked_change(event):
+        try:
+            announced_checks.append((event.source.name, bool(event.detail1)))
+        except GLib.Error:
+            pass
+
+    # Listen from the start, so that the application has long learned of the listeners when
+    # the key or the choice under test is pressed.
     pyatspi.Registry.registerEventListener(on_name_change, "object:property-change:accessible-name")
+    pyatspi.Registry.registerEventListener(on_checked_change, "object:state-changed:checked")
 
     app = wait_for(f"the application {APP_NAME!r} on the accessibility bus", find_app)
     row1 = wait_for("the level 1 row", lambda: level_row(app, 1))
@@ -138,8 +233,11 @@ def check():
     wait_for("a name change announcing level 1",
              lambda: ("Level 1: 30" in announced, announced[-5:]))
 
+    check_settings(app, row1, announced_checks)
+
     pyatspi.Registry.deregisterEventListener(on_name_change,
                                              "object:property-change:accessible-name")
+    pyatspi.Registry.deregisterEventListener(on_checked_change, "object:state-changed:checked")
 
 
 def main():
@@ -149,7 +247,7 @@ def main():
         print(f"check_display: FAIL: {failure}", file=sys.stderr)
         return 1
     print("check_display: level 1 read 15, then 30 after Enter and Add pressed through "
-          "the accessibility tree")
+          "the accessibility tree; the settings' choices read and changed as checked states")
     return 0
 
 

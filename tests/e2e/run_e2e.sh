@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Drives the real orvane binary from outside. On a virtual X server, with a D-Bus session and
 # an accessibility bus of its own and HOME/XDG folders in a temporary directory, it types
-# "1 2 Return 3 +" with xdotool, then check_display.py reads the display back and presses
-# keys through the accessibility tree.
+# "1 2 Return 3 +" with xdotool, then check_display.py reads the display back, presses keys
+# through the accessibility tree, and opens the settings sheet to read and change its choices.
 #
 # Usage: run_e2e.sh <orvane binary>
 # Exits 0 when the checks pass, 1 when they fail or time out, and 77 (a skip for CTest) when
@@ -13,6 +13,8 @@ set -uo pipefail
 readonly SKIP=77
 readonly PYTHON=/usr/bin/python3
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
+# shellcheck source-path=SCRIPTDIR/../.. source=scripts/x11.sh
+. "$here/../../scripts/x11.sh"
 
 say() { printf 'e2e: %s\n' "$*" >&2; }
 
@@ -27,38 +29,12 @@ launcher_path() {
     return 1
 }
 
-# wait_until <what> <seconds> <command...>: runs the command every 0.1 s until it succeeds,
-# for at most that many seconds, and says what it was waiting for when time runs out.
-wait_until() {
-    local what=$1 seconds=$2
-    shift 2
-    local deadline=$((SECONDS + seconds))
-    until "$@"; do
-        if ((SECONDS >= deadline)); then
-            say "FAIL: timed out after ${seconds} s waiting for ${what}"
-            return 1
-        fi
-        sleep 0.1
-    done
-}
-
 a11y_bus_registered() {
     dbus-send --session --print-reply --dest=org.freedesktop.DBus /org/freedesktop/DBus \
         org.freedesktop.DBus.NameHasOwner string:org.a11y.Bus 2>/dev/null | grep -q 'boolean true'
 }
 
-window_id=
 app=
-# True once the window is up, or once the app has gone (checked by the caller).
-window_shown_or_app_gone() {
-    kill -0 "$app" 2>/dev/null || return 0
-    window_id=$(xdotool search --onlyvisible --name '^Orvane$' 2>/dev/null | head -n 1)
-    [[ -n $window_id ]]
-}
-
-window_focused() {
-    [[ $(xdotool getwindowfocus 2>/dev/null) == "$window_id" ]]
-}
 
 # Inside the virtual X server and the D-Bus session: start the accessibility bus and the app,
 # type, and let the Python side check.
@@ -78,7 +54,7 @@ inside() {
 
     "$binary" >"$work/orvane.log" 2>&1 &
     app=$!
-    wait_until "the Orvane window" 30 window_shown_or_app_gone || return 1
+    wait_until "the Orvane window" 30 window_shown_or_app_gone "$app" || return 1
     if ! kill -0 "$app" 2>/dev/null; then
         wait "$app"
         say "FAIL: orvane exited with status $? before showing its window"

@@ -33,9 +33,8 @@ private slots:
     void memoryAndModes();
     void historyBound_data();
     void historyBound();
-    void loweredLimitDoesNotShortenHistory();
-    void raisedLimitLetsHistoryGrow();
-    void limitZeroAfterALowerLimit();
+    void limitChanges_data();
+    void limitChanges();
     void canUndo();
 };
 
@@ -182,58 +181,37 @@ void TestMemoryUndo::historyBound() {
     QCOMPARE(engine.stackDepth(), std::size_t(keys - snapshots));
 }
 
-void TestMemoryUndo::loweredLimitDoesNotShortenHistory() {
+void TestMemoryUndo::limitChanges_data() {
+    // Each step: the limit set first, then ENTERs, then UNDOs, then the history length.
+    QTest::addColumn<QList<QList<qint64>>>("steps");
+
+    QTest::newRow("lowered limit does not shorten the history")
+        << QList<QList<qint64>>{{20, 20, 0, 20}, {5, 0, 0, 20}, {5, 3, 0, 20},
+                                {5, 0, 20, 0},   {5, 8, 0, 5}};
+    QTest::newRow("raised limit lets the history grow")
+        << QList<QList<qint64>>{{5, 10, 0, 5}, {10, 4, 0, 9}, {10, 4, 0, 10}};
+    QTest::newRow("limit 0 after a lower limit, then a limit again")
+        << QList<QList<qint64>>{{5, 10, 0, 5}, {0, 10, 0, 15}, {10, 3, 0, 15}};
+}
+
+void TestMemoryUndo::limitChanges() {
+    QFETCH(QList<QList<qint64>>, steps);
+
     CalculatorEngine engine;
-    engine.setUndoLimit(20);
     engine.onButton("1");
-    duplicateTimes(engine, 20);
-    QCOMPARE(engine.historyLength(), std::size_t{20});
-
-    engine.setUndoLimit(5);
-    QCOMPARE(engine.historyLength(), std::size_t{20});
-    duplicateTimes(engine, 3);
-    QCOMPARE(engine.historyLength(), std::size_t{20});
-    QCOMPARE(engine.stackDepth(), std::size_t{23});
-
-    for (int i = 1; i <= 20; ++i) {
-        engine.onButton("UNDO");
-        QCOMPARE(engine.stackDepth(), std::size_t(23 - i));
+    std::size_t depth = 0;
+    for (const QList<qint64>& step : steps) {
+        engine.setUndoLimit(step[0]);
+        duplicateTimes(engine, int(step[1]));
+        depth += std::size_t(step[1]);
+        // Each UNDO takes exactly one key back.
+        for (qint64 i = 0; i < step[2]; ++i) {
+            engine.onButton("UNDO");
+            QCOMPARE(engine.stackDepth(), --depth);
+        }
+        QCOMPARE(engine.stackDepth(), depth);
+        QCOMPARE(engine.historyLength(), std::size_t(step[3]));
     }
-    QCOMPARE(engine.historyLength(), std::size_t{0});
-
-    duplicateTimes(engine, 8);
-    QCOMPARE(engine.historyLength(), std::size_t{5});
-}
-
-void TestMemoryUndo::raisedLimitLetsHistoryGrow() {
-    CalculatorEngine engine;
-    engine.setUndoLimit(5);
-    engine.onButton("1");
-    duplicateTimes(engine, 10);
-    QCOMPARE(engine.historyLength(), std::size_t{5});
-
-    engine.setUndoLimit(10);
-    duplicateTimes(engine, 4);
-    QCOMPARE(engine.historyLength(), std::size_t{9});
-    duplicateTimes(engine, 4);
-    QCOMPARE(engine.historyLength(), std::size_t{10});
-}
-
-void TestMemoryUndo::limitZeroAfterALowerLimit() {
-    CalculatorEngine engine;
-    engine.setUndoLimit(5);
-    engine.onButton("1");
-    duplicateTimes(engine, 10);
-    QCOMPARE(engine.historyLength(), std::size_t{5});
-
-    engine.setUndoLimit(0);
-    duplicateTimes(engine, 10);
-    QCOMPARE(engine.historyLength(), std::size_t{15});
-
-    // Back to a limit: the long history is kept and stays at its length.
-    engine.setUndoLimit(10);
-    duplicateTimes(engine, 3);
-    QCOMPARE(engine.historyLength(), std::size_t{15});
 }
 
 void TestMemoryUndo::canUndo() {

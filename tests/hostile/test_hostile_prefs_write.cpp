@@ -7,7 +7,7 @@
 #include "app/calculator_screen.h"
 #include "app/orvane_app.h"
 #include "app/preferences_store.h"
-#include "app/screen_settings.h"
+#include "app/settings.h"
 #include "app/theme.h"
 
 #include <QDir>
@@ -125,6 +125,8 @@ void TestHostilePrefsWrite::changeLandsWholeOrLeavesFile_data() {
     refused("folder in place of the file");
     refused("file without permissions");
     row("read-only config folder", true, 4, false, true, ThemeSetting::light, 20);
+    // As in dotfile setups: the change lands in the file the link leads to, and the link stays.
+    row("symlink to a settings file", true, 4, false, true, ThemeSetting::light, 20);
     // Not files to read settings from: refused, so nothing ever waits on them or writes there.
     refused("symlink to a zero device");
     refused("symlink to a FIFO");
@@ -147,6 +149,11 @@ void TestHostilePrefsWrite::changeLandsWholeOrLeavesFile() {
         QVERIFY(writeFileBytes(file, *contents));
     } else if (kind == u"folder in place of the file") {
         QVERIFY(QDir().mkpath(file));
+    } else if (kind == u"symlink to a settings file") {
+        const QString target = path(QStringLiteral("dotfiles/orvane.conf"));
+        QVERIFY(QDir().mkpath(QFileInfo(target).path()));
+        QVERIFY(writeFileBytes(target, allKeysWith("4", "false", "true", "light", "20")));
+        QVERIFY(QFile::link(target, file));
     } else if (kind == u"symlink to a zero device") {
         special = zeroDeviceIn(dir_->path());
         if (special.isEmpty()) {
@@ -203,14 +210,14 @@ void TestHostilePrefsWrite::changeLandsWholeOrLeavesFile() {
         QVERIFY(!fifoHasReader(special));
     }
     // Answers come in the order asked; the root and the screen asked before this test did.
-    QCOMPARE(screen->decimalPlaces(), places);
-    QCOMPARE(screen->thousandsSep(), separators);
-    QCOMPARE(screen->hapticEnabled(), haptic);
+    QCOMPARE(screen->settings().decimalPlaces, places);
+    QCOMPARE(screen->settings().thousandsSep, separators);
+    QCOMPARE(screen->settings().hapticEnabled, haptic);
     QCOMPARE(app_->themeMode(), theme);
     QCOMPARE(screen->engine().undoLimit(), undoLimit);
 
-    screen->setDecimalPlaces(2);
-    QCOMPARE(screen->decimalPlaces(), 2);
+    screen->changeSetting(Settings{.decimalPlaces = 2}, Setting::decimalPlaces);
+    QCOMPARE(screen->settings().decimalPlaces, 2);
     bool flushed = false;
     PreferencesStore::obtainShared(this, [&](PreferencesStore& s) {
         s.flush();
@@ -234,6 +241,7 @@ void TestHostilePrefsWrite::changeLandsWholeOrLeavesFile() {
         return;
     }
     QFile::setPermissions(file, QFile::ReadOwner | QFile::WriteOwner);
+    QCOMPARE(QFileInfo(file).isSymLink(), kind == u"symlink to a settings file");
     const QByteArray after = fileBytes(file);
     if (after == before) {
         return; // the change was not stored, and nothing was lost
@@ -280,7 +288,7 @@ void TestHostilePrefsWrite::brokenOrganisationFileHidesNothing() {
     bool delivered = false;
     PreferencesStore::obtainShared(this, [&](PreferencesStore&) { delivered = true; });
     QTRY_VERIFY(delivered);
-    QCOMPARE(app_->screen()->decimalPlaces(), 4);
+    QCOMPARE(app_->screen()->settings().decimalPlaces, 4);
 }
 
 QTEST_MAIN(TestHostilePrefsWrite)

@@ -2,6 +2,7 @@
 #include "keypad/button_grid.h"
 #include "keypad/calc_button.h"
 #include "keypad/key_names.h"
+#include "keypad_layout.h"
 #include "paint_counter.h"
 #include "recording_haptics.h"
 
@@ -173,7 +174,13 @@ void TestButtonGrid::keysAreNamedAndTipped() {
         QCOMPARE(button->toolTip(), QString::fromStdString(detail::keyToolTip(label)));
     }
     QCOMPARE(key(k::Divide)->toolTip(), QStringLiteral("Divide (/)"));
-    QCOMPARE(key(k::AllClear)->toolTip(), QStringLiteral("All clear (hold for settings)"));
+    QCOMPARE(key(k::AllClear)->toolTip(),
+             QStringLiteral("All clear (Ctrl+Delete; hold for settings)"));
+    // Keys with a shortcut give it to screen readers as the Press action's key binding.
+    QAccessibleInterface* swap = QAccessible::queryAccessibleInterface(key(k::Swap));
+    QCOMPARE(swap->actionInterface()->keyBindingsForAction(
+                 QAccessibleActionInterface::pressAction()),
+             QStringList{QStringLiteral("X")});
 
     // Arming STO restyles its key; it keeps its name.
     GridInputs armed = depth(1);
@@ -191,19 +198,22 @@ void TestButtonGrid::memoryKeysDescribeTheirRegisters() {
 
     GridInputs in = depth(1);
     in.memory[0] = 0.0; // a stored zero is a value
+    in.memoryTexts[0] = "0.00";
     grid_->setInputs(in);
-    QCOMPARE(description(k::M1), QStringLiteral("Holds a value"));
+    QCOMPARE(description(k::M1), QStringLiteral("Holds 0.00"));
+    QCOMPARE(key(k::M1)->toolTip(), QStringLiteral("Memory 1 (F1): 0.00"));
+    QCOMPARE(key(k::M2)->toolTip(), QStringLiteral("Memory 2 (F2): empty"));
     QCOMPARE(description(k::M2), QStringLiteral("Empty"));
 
     in.storeMode = true;
     grid_->setInputs(in);
-    QCOMPARE(description(k::M1), QStringLiteral("Store target"));
-    QCOMPARE(description(k::M2), QStringLiteral("Store target"));
+    QCOMPARE(description(k::M1), QStringLiteral("Store target, holds 0.00"));
+    QCOMPARE(description(k::M2), QStringLiteral("Store target, empty"));
 
     in.storeMode = false;
     in.clearMode = true;
     grid_->setInputs(in);
-    QCOMPARE(description(k::M1), QStringLiteral("Clear target"));
+    QCOMPARE(description(k::M1), QStringLiteral("Clear target, holds 0.00"));
     QCOMPARE(description(k::M2), QStringLiteral("Empty"));
     QVERIFY(QAccessible::queryAccessibleInterface(key(k::M2))->state().disabled);
 }
@@ -281,15 +291,7 @@ void TestButtonGrid::refusedKeyShowsNoPress() {
 }
 
 void TestButtonGrid::rowsFillTheHeight() {
-    const std::vector<std::vector<std::string_view>> rows = {
-        {k::M1, k::M2, k::M3, k::M4, k::M5, k::M6},
-        {k::Undo, k::Store, k::Clear, k::Drop, k::Swap, k::Roll},
-        {k::Enter, k::ChangeSign, k::Exp, k::Backspace},
-        {k::Digit7, k::Digit8, k::Digit9, k::Divide},
-        {k::Digit4, k::Digit5, k::Digit6, k::Multiply},
-        {k::Digit1, k::Digit2, k::Digit3, k::Subtract},
-        {k::AllClear, k::Digit0, k::Point, k::Add},
-    };
+    const auto& rows = test::KeypadRows;
     const std::vector<int> heights = {50, 50, 100, 100, 100, 100, 100};
     int top = 0;
     for (std::size_t r = 0; r < rows.size(); ++r) {

@@ -196,13 +196,17 @@ void TestCalcButton::memoryKeyDescriptionFollowsFlags() {
     QAccessibleInterface* iface = accessible(button_.get());
     QCOMPARE(iface->text(QAccessible::Name), QStringLiteral("Memory 4"));
     QCOMPARE(iface->text(QAccessible::Description), QStringLiteral("Holds a value"));
+    button_->setMemoryText("42");
+    QCOMPARE(iface->text(QAccessible::Description), QStringLiteral("Holds 42"));
+    QCOMPARE(button_->toolTip(), QStringLiteral("Memory 4 (F4): 42"));
+    button_->setMemoryText("");
 
     button_->setFlags(KeyFlags{.memoryEmpty = true});
     QCOMPARE(iface->text(QAccessible::Description), QStringLiteral("Empty"));
     QVERIFY(iface->state().disabled);
 
     button_->setFlags(KeyFlags{.storeTarget = true, .memoryEmpty = true});
-    QCOMPARE(iface->text(QAccessible::Description), QStringLiteral("Store target"));
+    QCOMPARE(iface->text(QAccessible::Description), QStringLiteral("Store target, empty"));
     QVERIFY(!iface->state().disabled);
 
     // A memory key that becomes another key stops describing a register.

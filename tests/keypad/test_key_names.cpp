@@ -1,6 +1,7 @@
 #include "engine/key_labels.h"
 #include "keypad/key_mapping.h"
 #include "keypad/key_names.h"
+#include "keypad/key_shortcuts.h"
 
 #include <QtTest>
 
@@ -31,6 +32,7 @@ private slots:
 
     void toolTips_data();
     void toolTips();
+    void everyKeyHasOneKeyboardKey();
     void namedKeyboardKeysTypeTheirLabel();
 
     void descriptions_data();
@@ -96,13 +98,14 @@ void TestKeyNames::toolTips_data() {
     QTest::newRow("decimal point") << q(k::Point) << "Decimal point (.)";
     QTest::newRow("digit 0") << q(k::Digit0) << "Zero (0)";
     QTest::newRow("digit 7") << q(k::Digit7) << "Seven (7)";
-    QTest::newRow("AC holds for settings") << q(k::AllClear) << "All clear (hold for settings)";
-    QTest::newRow("change sign has no key") << q(k::ChangeSign) << "Change sign";
-    QTest::newRow("store has no key") << q(k::Store) << "Store";
-    QTest::newRow("undo has no key") << q(k::Undo) << "Undo";
-    QTest::newRow("swap has no key") << q(k::Swap) << "Swap";
-    QTest::newRow("roll has no key") << q(k::Roll) << "Roll";
-    QTest::newRow("memory has no key") << q(k::M4) << "Memory 4";
+    QTest::newRow("AC holds for settings")
+        << q(k::AllClear) << "All clear (Ctrl+Delete; hold for settings)";
+    QTest::newRow("change sign by shortcut") << q(k::ChangeSign) << "Change sign (N)";
+    QTest::newRow("store by shortcut") << q(k::Store) << "Store (S)";
+    QTest::newRow("undo by shortcut") << q(k::Undo) << "Undo (Ctrl+Z)";
+    QTest::newRow("swap by shortcut") << q(k::Swap) << "Swap (X)";
+    QTest::newRow("roll by shortcut") << q(k::Roll) << "Roll (R)";
+    QTest::newRow("memory key says its register is empty") << q(k::M4) << "Memory 4 (F4): empty";
     QTest::newRow("unknown label") << "x"
                                    << "";
 }
@@ -111,6 +114,23 @@ void TestKeyNames::toolTips() {
     QFETCH(QString, label);
     QFETCH(QString, toolTip);
     QCOMPARE(QString::fromStdString(detail::keyToolTip(label.toStdString())), toolTip);
+}
+
+void TestKeyNames::everyKeyHasOneKeyboardKey() {
+    for (std::string_view label : k::All) {
+        const std::string typed = detail::keyboardKeyName(label);
+        const std::string_view shortcut = detail::keyShortcut(label);
+        // Either typed through the key mapping or a shortcut, never both.
+        QVERIFY2(typed.empty() != shortcut.empty(), qPrintable(q(label)));
+        if (shortcut.size() == 1) {
+            // A letter shortcut must not also type something, in either case.
+            KeyEventRecord event;
+            event.text = std::string(shortcut);
+            QVERIFY2(!keyToLabel(event), qPrintable(q(label)));
+            event.text = QString::fromUtf8(shortcut.data(), 1).toLower().toStdString();
+            QVERIFY2(!keyToLabel(event), qPrintable(q(label)));
+        }
+    }
 }
 
 void TestKeyNames::namedKeyboardKeysTypeTheirLabel() {
@@ -146,35 +166,42 @@ void TestKeyNames::descriptions_data() {
     QTest::addColumn<KeyFlags>("flags");
     QTest::addColumn<QString>("description");
 
-    KeyFlags empty;
-    empty.memoryEmpty = true;
-    KeyFlags emptyStoreTarget = empty;
-    emptyStoreTarget.storeTarget = true;
-    KeyFlags fullStoreTarget;
-    fullStoreTarget.storeTarget = true;
-    KeyFlags clearTarget;
-    clearTarget.clearTarget = true;
-    KeyFlags disabled;
-    disabled.disabled = true;
+    QTest::addColumn<QString>("memoryText");
 
-    QTest::newRow("empty register") << q(k::M1) << empty << "Empty";
-    QTest::newRow("register holding a value") << q(k::M2) << KeyFlags{} << "Holds a value";
-    QTest::newRow("empty register under STO") << q(k::M3) << emptyStoreTarget << "Store target";
-    QTest::newRow("full register under STO") << q(k::M4) << fullStoreTarget << "Store target";
-    QTest::newRow("full register under CLR") << q(k::M5) << clearTarget << "Clear target";
-    QTest::newRow("operator says nothing") << q(k::Divide) << disabled << "";
-    KeyFlags armed;
-    armed.armed = true;
-    QTest::newRow("STO says nothing while not armed") << q(k::Store) << KeyFlags{} << "";
-    QTest::newRow("armed STO says so") << q(k::Store) << armed << "Armed";
-    QTest::newRow("armed CLR says so") << q(k::Clear) << armed << "Armed";
+    const KeyFlags empty{.memoryEmpty = true};
+    const KeyFlags emptyStoreTarget{.storeTarget = true, .memoryEmpty = true};
+    const KeyFlags fullStoreTarget{.storeTarget = true};
+    const KeyFlags clearTarget{.clearTarget = true};
+    const KeyFlags armed{.armed = true};
+
+    QTest::newRow("empty register") << q(k::M1) << empty << "Empty" << "";
+    QTest::newRow("register holding a value") << q(k::M2) << KeyFlags{} << "Holds 1,234.5"
+                                              << "1,234.5";
+    QTest::newRow("register holding an error") << q(k::M2) << KeyFlags{} << "Holds Error"
+                                               << "Error";
+    QTest::newRow("register whose value was not given")
+        << q(k::M2) << KeyFlags{} << "Holds a value" << "";
+    QTest::newRow("empty register under STO")
+        << q(k::M3) << emptyStoreTarget << "Store target, empty" << "";
+    QTest::newRow("full register under STO")
+        << q(k::M4) << fullStoreTarget << "Store target, holds -7" << "-7";
+    QTest::newRow("full register under CLR")
+        << q(k::M5) << clearTarget << "Clear target, holds 1e+21" << "1e+21";
+    QTest::newRow("operator says nothing") << q(k::Divide) << KeyFlags{.disabled = true} << ""
+                                           << "";
+    QTest::newRow("STO says nothing while not armed") << q(k::Store) << KeyFlags{} << "" << "";
+    QTest::newRow("armed STO says so") << q(k::Store) << armed << "Armed" << "";
+    QTest::newRow("armed CLR says so") << q(k::Clear) << armed << "Armed" << "";
 }
 
 void TestKeyNames::descriptions() {
     QFETCH(QString, label);
     QFETCH(KeyFlags, flags);
     QFETCH(QString, description);
-    QCOMPARE(q(detail::keyDescription(label.toStdString(), flags)), description);
+    QFETCH(QString, memoryText);
+    QCOMPARE(QString::fromStdString(
+                 detail::keyDescription(label.toStdString(), flags, memoryText.toStdString())),
+             description);
 }
 
 QTEST_GUILESS_MAIN(TestKeyNames)

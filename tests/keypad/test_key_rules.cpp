@@ -1,5 +1,6 @@
 #include "engine/key_labels.h"
 #include "keypad/key_rules.h"
+#include "keypad_layout.h"
 
 #include <QtTest>
 
@@ -49,7 +50,6 @@ class TestKeyRules : public QObject {
 private slots:
     void rowsHoldEveryLabelOnceInTheirOrder();
     void storeKeyTakesEnterStyleWhileArmed();
-    void styleOrderPutsActionBeforeEnter();
 
     void disabledKeys_data();
     void disabledKeys();
@@ -72,15 +72,7 @@ private slots:
 
 void TestKeyRules::rowsHoldEveryLabelOnceInTheirOrder() {
     const auto rows = detail::keyRows(false);
-    const std::vector<LabelList> expected = {
-        {k::M1, k::M2, k::M3, k::M4, k::M5, k::M6},
-        {k::Undo, k::Store, k::Clear, k::Drop, k::Swap, k::Roll},
-        {k::Enter, k::ChangeSign, k::Exp, k::Backspace},
-        {k::Digit7, k::Digit8, k::Digit9, k::Divide},
-        {k::Digit4, k::Digit5, k::Digit6, k::Multiply},
-        {k::Digit1, k::Digit2, k::Digit3, k::Subtract},
-        {k::AllClear, k::Digit0, k::Point, k::Add},
-    };
+    const std::vector<LabelList>& expected = test::KeypadRows;
     std::multiset<std::string_view> seen;
     for (std::size_t r = 0; r < detail::RowCount; ++r) {
         LabelList labels;
@@ -132,16 +124,6 @@ void TestKeyRules::storeKeyTakesEnterStyleWhileArmed() {
             }
         }
     }
-}
-
-void TestKeyRules::styleOrderPutsActionBeforeEnter() {
-    QCOMPARE(static_cast<int>(BtnStyle::number), 0);
-    QCOMPARE(static_cast<int>(BtnStyle::operator_), 1);
-    QCOMPARE(static_cast<int>(BtnStyle::action), 2);
-    QCOMPARE(static_cast<int>(BtnStyle::enter), 3);
-    QCOMPARE(static_cast<int>(BtnStyle::special), 4);
-    QCOMPARE(static_cast<int>(BtnStyle::memory), 5);
-    QCOMPARE(static_cast<int>(BtnStyle::undo), 6);
 }
 
 void TestKeyRules::disabledKeys_data() {
@@ -273,15 +255,15 @@ void TestKeyRules::colors_data() {
     QTest::addColumn<uint>("bg");
 
     const KeyFlags plain{};
-    const KeyFlags disabled{false, false, false, true};
-    const KeyFlags empty{false, false, true, false};
-    const KeyFlags storeEmpty{true, false, true, false};
-    const KeyFlags storeAndClear{true, true, false, false};
-    const KeyFlags store{true, false, false, false};
+    const KeyFlags disabled{.disabled = true};
+    const KeyFlags empty{.memoryEmpty = true};
+    const KeyFlags storeEmpty{.storeTarget = true, .memoryEmpty = true};
+    const KeyFlags storeAndClear{.storeTarget = true, .clearTarget = true};
+    const KeyFlags store{.storeTarget = true};
     const auto L = Brightness::light;
     const auto D = Brightness::dark;
 
-    // One row per style, alternating brightness, shows the colour table is looked up by position.
+    // One row per style, alternating brightness.
     QTest::newRow("number, light") << BtnStyle::number << plain << L << 0xFF111111u << 0xFFE8E8E8u;
     QTest::newRow("operator, dark")
         << BtnStyle::operator_ << plain << D << 0xFFFFFFFFu << 0xFFB05A00u;
@@ -309,7 +291,7 @@ void TestKeyRules::colors_data() {
     QTest::newRow("empty memory key keeps its face, dark")
         << BtnStyle::memory << empty << D << 0xFF444455u << 0xFF1E1E2Eu;
     QTest::newRow("empty colour is never dimmed")
-        << BtnStyle::memory << KeyFlags{false, false, true, true, false} << D << 0xFF444455u
+        << BtnStyle::memory << KeyFlags{.memoryEmpty = true, .disabled = true} << D << 0xFF444455u
         << 0xFF1E1E2Eu;
 }
 

@@ -1,0 +1,67 @@
+#include "app/settings.h"
+
+#include "app/preferences_store.h"
+
+#include <algorithm>
+
+namespace orvane {
+
+void copySetting(Settings& to, const Settings& from, Setting which) {
+    switch (which) {
+    case Setting::decimalPlaces:
+        to.decimalPlaces = from.decimalPlaces;
+        return;
+    case Setting::thousandsSep:
+        to.thousandsSep = from.thousandsSep;
+        return;
+    case Setting::hapticEnabled:
+        to.hapticEnabled = from.hapticEnabled;
+        return;
+    case Setting::themeMode:
+        to.themeMode = from.themeMode;
+        return;
+    case Setting::undoLimit:
+        to.undoLimit = from.undoLimit;
+        return;
+    }
+}
+
+Settings readSettings(const PreferencesStore& store) {
+    Settings s;
+    if (const auto places = store.readInt(prefkeys::DecimalPlaces)) {
+        s.decimalPlaces = *places < 0 ? AutomaticDecimals : std::min(*places, MaxDecimalPlaces);
+    }
+    if (const auto sep = store.readBool(prefkeys::ThousandsSep)) {
+        s.thousandsSep = *sep;
+    }
+    if (const auto haptic = store.readBool(prefkeys::HapticEnabled)) {
+        s.hapticEnabled = *haptic;
+    }
+    s.themeMode = tmFromString(store.readString(prefkeys::ThemeMode).value_or(QString()));
+    if (const auto limit = store.readInt(prefkeys::UndoLimit); limit && *limit >= 0) {
+        s.undoLimit = *limit;
+    }
+    return s;
+}
+
+void writeSetting(PreferencesStore& store, const Settings& settings, Setting which) {
+    switch (which) {
+    case Setting::decimalPlaces:
+        store.writeInt(prefkeys::DecimalPlaces, settings.decimalPlaces);
+        return;
+    case Setting::thousandsSep:
+        store.writeBool(prefkeys::ThousandsSep, settings.thousandsSep);
+        return;
+    case Setting::hapticEnabled:
+        store.writeBool(prefkeys::HapticEnabled, settings.hapticEnabled);
+        return;
+    case Setting::themeMode:
+        store.writeString(prefkeys::ThemeMode, toStoredString(settings.themeMode));
+        return;
+    case Setting::undoLimit:
+        store.writeInt(prefkeys::UndoLimit, settings.undoLimit);
+        return;
+    }
+}
+
+} // namespace orvane

@@ -1,0 +1,53 @@
+#pragma once
+
+#include "app/theme.h"
+#include "display/number_format.h"
+#include "engine/calculator_engine.h"
+
+#include <cstddef>
+#include <cstdint>
+
+namespace orvane {
+
+class PreferencesStore;
+
+// The keys of the five stored settings.
+namespace prefkeys {
+inline constexpr char ThemeMode[] = "themeMode";
+inline constexpr char DecimalPlaces[] = "decimalPlaces";
+inline constexpr char ThousandsSep[] = "thousandsSep";
+inline constexpr char HapticEnabled[] = "hapticEnabled";
+inline constexpr char UndoLimit[] = "undoLimit";
+} // namespace prefkeys
+
+// The five settings of the settings sheet. The defaults are the values in force while
+// nothing is stored.
+struct Settings {
+    // AutomaticDecimals (or any negative value) or 0..MaxDecimalPlaces fixed decimals.
+    std::int64_t decimalPlaces = AutomaticDecimals;
+    bool thousandsSep = false;
+    bool hapticEnabled = true;
+    ThemeSetting themeMode = ThemeSetting::dark;
+    // 0 keeps every snapshot.
+    std::int64_t undoLimit = CalculatorEngine::DefaultUndoLimit;
+
+    bool operator==(const Settings&) const = default;
+};
+
+// One field of Settings, for code that handles one change at a time.
+enum class Setting { decimalPlaces, thousandsSep, hapticEnabled, themeMode, undoLimit };
+inline constexpr std::size_t SettingCount = 5;
+
+// Copies the field `which` of `from` into `to`, leaving the others.
+void copySetting(Settings& to, const Settings& from, Setting which);
+
+// Reads the five stored keys. An absent key or a value of another type gives the default.
+// Values the app never writes are brought into range: a negative decimalPlaces is automatic,
+// one above MaxDecimalPlaces is MaxDecimalPlaces, a negative undoLimit counts as absent, and
+// any theme text but "light" and "system" is dark.
+Settings readSettings(const PreferencesStore& store);
+
+// Starts writing the field `which` of `settings` under its key.
+void writeSetting(PreferencesStore& store, const Settings& settings, Setting which);
+
+} // namespace orvane

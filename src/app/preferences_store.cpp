@@ -1,24 +1,18 @@
 #include "app/preferences_store.h"
 
-#include "app/settings_file.h"
+#include "app/store_io.h"
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QEvent>
-#include <QStandardPaths>
 #include <QMetaObject>
 #include <QMetaType>
-#include <QMutex>
 #include <QObject>
 #include <QPointer>
-#include <QSemaphore>
-#include <QSettings>
 #include <QGuiApplication>
-#include <QThread>
 #include <QTimer>
 #include <QWindow>
 
-#include <atomic>
 #include <limits>
 #include <utility>
 #include <vector>
@@ -26,135 +20,6 @@
 namespace orvane {
 
 namespace detail {
-
-struct LoadResult {
-    bool ok = false;
-    QHash<QString, QVariant> values;
-};
-
-// Owns one store's storage on a thread of its own, so that no file access happens on the
-// UI thread. Tasks run one at a time, in the order they were posted.
-class StoreIo {
-public:
-    explicit StoreIo(const QString& path) {
-        worker_->moveToThread(&thread_);
-        QObject::connect(&thread_, &QThread::finished, worker_, &QObject::deleteLater);
-        thread_.setObjectName(QStringLiteral("orvane-preferences"));
-        thread_.start();
-        runOnThread([this, path] { openStorage(path); });
-    }
-
-    ~StoreIo() {
-        // Quit from the thread itself, after every earlier task, so that none is dropped.
-        QMetaObject::invokeMethod(
-            worker_,
-            [this] {
-                native_.reset();
-                thread_.quit();
-            },
-            Qt::QueuedConnection);
-        thread_.wait();
-    }
-
-    StoreIo(const StoreIo&) = delete;
-    StoreIo& operator=(const StoreIo&) = delete;
-
-    // Reads every stored value on the store's thread and hands the result to `done` there,
-    // unless the store was abandoned meanwhile.
-    void load(std::function<void(LoadResult)> done) {
-        runOnThread([this, done = std::move(done)] {
-            LoadResult result = readAll();
-            const QMutexLocker lock(&abandonMutex_);
-            if (!abandoned_) {
-                done(std::move(result));
-            }
-        });
-    }
-
-    void write(const QString& key, const QVariant& value) {
-        runOnThread([this, key, value] {
-            if (file_) {
-                file_->write(key, value);
-            } else if (native_) {
-                native_->setValue(key, value);
-                native_->sync();
-            }
-        });
-    }
-
-    // Blocks until every task posted so far has run, or until `limit` has passed (false then).
-    bool waitIdle(std::optional<std::chrono::milliseconds> limit) {
-        auto done = std::make_shared<QSemaphore>();
-        QMetaObject::invokeMethod(
-            worker_, [done] { done->release(); }, Qt::QueuedConnection);
-        return done->tryAcquire(1, limit ? static_cast<int>(limit->count()) : -1);
-    }
-
-    // Tasks not yet started are dropped, and a load under way delivers nothing: the process is
-    // ending without waiting for them, and the application they would answer may be gone.
-    void abandon() {
-        const QMutexLocker lock(&abandonMutex_);
-        abandoned_ = true;
-    }
-
-private:
-    void runOnThread(std::function<void()> f) {
-        QMetaObject::invokeMethod(
-            worker_,
-            [this, f = std::move(f)] {
-                if (!abandoned_) {
-                    f();
-                }
-            },
-            Qt::QueuedConnection);
-    }
-
-    void openStorage(const QString& path) {
-#if defined(Q_OS_UNIX) && !defined(Q_OS_DARWIN)
-        // Only our own file: Qt's native store would also open the organisation-wide and
-        // system files, and one broken or blocking file there would fail or stall the load.
-        const QString file =
-            path.isEmpty() ? QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) +
-                                 QStringLiteral("/Orvane/Orvane.conf")
-                           : path;
-#else
-        const QString file = path;
-#endif
-        if (!file.isEmpty()) {
-            file_.emplace(file);
-            return;
-        }
-        // macOS and Windows keep the native format in their own stores, not in a file of ours.
-        native_ = std::make_unique<QSettings>(QSettings::NativeFormat, QSettings::UserScope,
-                                              QStringLiteral("Orvane"), QStringLiteral("Orvane"));
-        // Only the user's own settings count, not a system-wide store.
-        native_->setFallbacksEnabled(false);
-    }
-
-    LoadResult readAll() const {
-        LoadResult result;
-        if (file_) {
-            auto values = file_->load();
-            result.ok = values.has_value();
-            result.values = std::move(values).value_or(QHash<QString, QVariant>());
-        } else if (native_) {
-            result.ok = native_->status() == QSettings::NoError;
-            const QStringList keys = result.ok ? native_->allKeys() : QStringList();
-            for (const QString& key : keys) {
-                result.values.insert(key, native_->value(key));
-            }
-        }
-        return result;
-    }
-
-    QThread thread_;
-    QObject* worker_ = new QObject; // lives on thread_, deleted when it finishes
-    QMutex abandonMutex_;
-    std::atomic<bool> abandoned_ = false;
-    // One of the two, created, used and destroyed on thread_.
-    std::optional<SettingsFile> file_;
-    std::unique_ptr<QSettings> native_;
-};
 
 namespace {
 

@@ -1,9 +1,9 @@
 #include "app/preferences_store.h"
 
+#include "app/quit_flush.h"
 #include "app/store_io.h"
 
 #include <QCoreApplication>
-#include <QDeadlineTimer>
 #include <QEvent>
 #include <QMetaObject>
 #include <QMetaType>
@@ -22,11 +22,6 @@ namespace orvane {
 namespace detail {
 
 namespace {
-
-// How long the last writes may take once the window has closed. Longer than a write waits for
-// another window's lock, so such a wait never keeps the process from ending. A settings file
-// of ordinary size is written in milliseconds.
-constexpr std::chrono::milliseconds QuitFlushLimit{3000};
 
 bool isDecimalInteger(const QString& text) {
     const qsizetype start = text.startsWith(u'-') ? 1 : 0;
@@ -161,42 +156,20 @@ struct SharedStore {
     // Bumped when a test points the store elsewhere, so that answers for the old one are dropped.
     quint64 generation = 0;
     int loadsStarted = 0;
-    bool flushHooked = false;
-    std::optional<QDeadlineTimer> quitDeadline;
+    QuitFlush quitFlush;
 
     static SharedStore& instance() {
         // Never destroyed: the store lives until the process ends, and its last writes are
-        // flushed by the hooks below, while Qt is still fully there.
+        // flushed at quit (QuitFlush), while Qt is still fully there.
         static auto* shared = new SharedStore;
         return *shared;
     }
 
-    // At quit the window is gone already: the last writes get a little while to reach storage,
-    // but storage that never answers must not keep the process from ending. Both hooks share
-    // the one time limit.
     static void flushAll() {
         auto& s = instance();
-        if (!s.store) {
-            return;
+        if (s.store) {
+            s.quitFlush.flush(*s.store->io_);
         }
-        if (!s.quitDeadline) {
-            s.quitDeadline = QDeadlineTimer(QuitFlushLimit);
-        }
-        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
-            s.quitDeadline->remainingTimeAsDuration());
-        if (!s.store->flush(left)) {
-            s.store->io_->abandon();
-        }
-    }
-
-    void hookFlushAtExit(QCoreApplication* app) {
-        if (flushHooked) {
-            return;
-        }
-        flushHooked = true;
-        QObject::connect(app, &QCoreApplication::aboutToQuit, app, &SharedStore::flushAll);
-        // Also when the application object goes away without an event loop having quit.
-        qAddPostRoutine(&SharedStore::flushAll);
     }
 
     void request(QObject* context, std::function<void(PreferencesStore&)> onReady) {
@@ -228,7 +201,7 @@ struct SharedStore {
     }
 
     void startLoad(QCoreApplication* app) {
-        hookFlushAtExit(app);
+        quitFlush.hook(app, &SharedStore::flushAll);
         phase = Phase::loading;
         ++loadsStarted;
         store.reset(new PreferencesStore(path));

@@ -1,9 +1,11 @@
 #include "app/orvane_app.h"
 
 #include "app/calculator_screen.h"
+#include "app/first_frame_wait.h"
 #include "app/idle_frame_sync.h"
 #include "app/preferences_store.h"
 #include "app/settings.h"
+#include "app/shared_store.h"
 #include "app/system_appearance.h"
 #include "app/window_placement.h"
 #include "keypad/haptics.h"
@@ -59,6 +61,10 @@ OrvaneApp::OrvaneApp(QWidget* parent)
     connect(themeAnimation_, &QVariantAnimation::valueChanged, this,
             [this](const QVariant& v) { setLightness(v.toDouble()); });
 
+    // The stored settings load once the first frame is on screen, so that they never compete
+    // with it. If the window goes first, the hold goes with the wait.
+    new FirstFrameWait(this,
+                       [hold = std::make_shared<SharedLoadHold>()]() mutable { hold.reset(); });
     PreferencesStore::obtainShared(this, [this](PreferencesStore& store) {
         restoreGeometry(store);
         placedGeometry_ = geometry();

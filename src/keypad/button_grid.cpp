@@ -3,10 +3,48 @@
 #include "engine/key_labels.h"
 #include "keypad/calc_button.h"
 
+#include <QFocusEvent>
+#include <QKeyEvent>
+#include <QPainter>
 #include <QResizeEvent>
 
 
 namespace orvane {
+
+namespace {
+
+// Around the focused key, over it: a ring in the keys' accent colour, drawn in both themes.
+class FocusRing : public QWidget {
+public:
+    explicit FocusRing(QWidget* parent)
+        : QWidget(parent) {
+        setAttribute(Qt::WA_TransparentForMouseEvents);
+        setFocusPolicy(Qt::NoFocus);
+        hide();
+    }
+    void setLightness(double t) {
+        lightness_ = t;
+        update();
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setPen(QPen(QColor::fromRgba(detail::blendArgb(detail::FocusRingDark,
+                                                         detail::FocusRingLight, lightness_)),
+                      detail::FocusRingWidth));
+        p.setBrush(Qt::NoBrush);
+        const qreal inset = detail::FocusRingWidth / 2.0;
+        p.drawRoundedRect(QRectF(rect()).adjusted(inset, inset, -inset, -inset),
+                          detail::FaceRadius + 2, detail::FaceRadius + 2);
+    }
+
+private:
+    double lightness_ = 0.0;
+};
+
+} // namespace
 
 ButtonGrid::ButtonGrid(Haptics* haptics, QWidget* parent)
     : QWidget(parent) {
@@ -19,6 +57,7 @@ ButtonGrid::ButtonGrid(Haptics* haptics, QWidget* parent)
             key->setDefinition(def);
             key->setHaptics(haptics);
             connect(key, &CalcButton::tapped, this, &ButtonGrid::keyPressed);
+            key->installEventFilter(this);
             if (def.label == keys::AllClear) {
                 key->setLongPressEnabled(true);
                 connect(key, &CalcButton::longPressed, this, &ButtonGrid::settingsRequested);
@@ -26,6 +65,7 @@ ButtonGrid::ButtonGrid(Haptics* haptics, QWidget* parent)
             rows_[r].push_back(key);
         }
     }
+    ring_ = new FocusRing(this);
     setInputs(inputs_);
 }
 
@@ -55,6 +95,8 @@ void ButtonGrid::setInputs(const GridInputs& inputs) {
 }
 
 void ButtonGrid::setLightness(double t) {
+    lightness_ = t;
+    static_cast<FocusRing*>(ring_)->setLightness(t);
     for (const auto& row : rows_) {
         for (CalcButton* key : row) {
             key->setLightness(t);
@@ -82,6 +124,67 @@ void ButtonGrid::resizeEvent(QResizeEvent* event) {
     layoutKeys();
 }
 
+void ButtonGrid::moveFocus(const CalcButton* from, int key) {
+    // The nearest key whose centre lies that way, favouring keys straight along the line.
+    const QPoint start = from->geometry().center();
+    CalcButton* best = nullptr;
+    long long bestCost = 0;
+    for (const auto& row : rows_) {
+        for (CalcButton* candidate : row) {
+            const QPoint d = candidate->geometry().center() - start;
+            const int along = key == Qt::Key_Left    ? -d.x()
+                              : key == Qt::Key_Right ? d.x()
+                              : key == Qt::Key_Up    ? -d.y()
+                                                     : d.y();
+            const int across = key == Qt::Key_Left || key == Qt::Key_Right ? d.y() : d.x();
+            if (along <= 0 || !candidate->isEnabled()) {
+                continue;
+            }
+            const long long cost = static_cast<long long>(along) * along +
+                                   4LL * static_cast<long long>(across) * across;
+            if (best == nullptr || cost < bestCost) {
+                best = candidate;
+                bestCost = cost;
+            }
+        }
+    }
+    if (best != nullptr) {
+        best->setFocus(Qt::TabFocusReason);
+    }
+}
+
+bool ButtonGrid::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::KeyPress) {
+        // The arrows move by place on the keypad, not along the tab order as buttons would.
+        const int key = static_cast<QKeyEvent*>(event)->key();
+        if (key == Qt::Key_Left || key == Qt::Key_Right || key == Qt::Key_Up ||
+            key == Qt::Key_Down) {
+            moveFocus(static_cast<CalcButton*>(watched), key);
+            return true;
+        }
+    } else if (event->type() == QEvent::FocusIn) {
+        const auto reason = static_cast<QFocusEvent*>(event)->reason();
+        if (reason == Qt::TabFocusReason || reason == Qt::BacktabFocusReason) {
+            placeRing();
+            ring_->show();
+            ring_->raise();
+        } else {
+            // Only the keyboard puts a key in focus: focus that comes with the window would
+            // let Space press a key nobody chose, with no ring to show it.
+            static_cast<QWidget*>(watched)->clearFocus();
+        }
+    } else if (event->type() == QEvent::FocusOut) {
+        ring_->hide();
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+void ButtonGrid::placeRing() {
+    if (const QWidget* key = focusWidget(); key != nullptr && key->parentWidget() == this) {
+        ring_->setGeometry(key->geometry());
+    }
+}
+
 void ButtonGrid::layoutKeys() {
     const int w = width();
     const int h = height();
@@ -95,6 +198,7 @@ void ButtonGrid::layoutKeys() {
             rows_[r][c]->setGeometry(left, top, right - left, bottom - top);
         }
     }
+    placeRing();
 }
 
 } // namespace orvane

@@ -69,6 +69,7 @@ private slots:
     void copyTakesLevelOneAsShown();
     void escapeClosesTheSheetAndArmsNothing();
     void settingsWithoutTheHold();
+    void focusTravelsOverTheKeysAndSpacePresses();
     void keyboardIgnoresReleasesAndModifiers();
     void autoRepeatRepeatsLabel();
     void keysReachNothingAfterScreenIsGone();
@@ -446,6 +447,64 @@ void TestCalculatorScreen::settingsWithoutTheHold() {
     }
     QCOMPARE(offered, (QStringList{"Copy Ctrl+C", "Paste Ctrl+V", QString::fromUtf8("Settings\u2026 Ctrl+,")}));
     QCOMPARE(screen_->display()->contextMenuPolicy(), Qt::ActionsContextMenu);
+}
+
+void TestCalculatorScreen::focusTravelsOverTheKeysAndSpacePresses() {
+    makeScreen();
+    QVERIFY(QTest::qWaitForWindowActive(window_.get()));
+    ButtonGrid* grid = screen_->grid();
+    QWidget* ring = grid->focusRing();
+    const auto focused = [] { return qobject_cast<CalcButton*>(QApplication::focusWidget()); };
+    // Keys go where the platform sends them: to the focused widget, else the window.
+    const auto press = [&](Qt::Key key, Qt::KeyboardModifiers mods = Qt::NoModifier) {
+        QWidget* target = QApplication::focusWidget();
+        QTest::keyClick(target != nullptr ? target : window_.get(), key, mods);
+    };
+    const auto ringOn = [&](std::string_view label) {
+        return ring->isVisible() && ring->geometry() == grid->button(label)->geometry();
+    };
+
+    // A pointer user never gets a focused key: none at the start, none after a click.
+    QVERIFY(focused() == nullptr);
+    QTest::mouseClick(grid->button(keys::Digit5), Qt::LeftButton);
+    QTest::mouseClick(grid->button(keys::Enter), Qt::LeftButton);
+    QVERIFY(focused() == nullptr);
+    QVERIFY(!ring->isVisible());
+    const int refreshes = screen_->refreshCount();
+    press(Qt::Key_Space);
+    QCOMPARE(screen_->refreshCount(), refreshes);
+
+    // Tab goes to the first key that takes taps (the empty registers do not), then the arrows.
+    press(Qt::Key_Tab);
+    QCOMPARE(focused(), grid->button(keys::Undo));
+    QVERIFY(ringOn(keys::Undo));
+    press(Qt::Key_Right);
+    QCOMPARE(focused(), grid->button(keys::Store));
+    press(Qt::Key_Left);
+    press(Qt::Key_Down);
+    QCOMPARE(focused(), grid->button(keys::Enter));
+    press(Qt::Key_Down);
+    QCOMPARE(focused(), grid->button(keys::Digit7));
+    QVERIFY(ringOn(keys::Digit7));
+    press(Qt::Key_Tab, Qt::ShiftModifier);
+    QVERIFY(focused() != nullptr && focused() != grid->button(keys::Digit7));
+    press(Qt::Key_Tab);
+    QCOMPARE(focused(), grid->button(keys::Digit7));
+
+    // Space presses the focused key as a tap does.
+    press(Qt::Key_Space);
+    QCOMPARE(screen_->engine().buffer(), std::string("7"));
+    QCOMPARE(screen_->refreshCount(), refreshes + 1);
+
+    // The ring shows in both themes, in the theme's ring colour.
+    for (const double lightness : {0.0, 1.0}) {
+        screen_->setLightness(lightness);
+        const QImage image = grid->grab().toImage();
+        const QRect key = grid->button(keys::Digit7)->geometry();
+        const QRgb expected = lightness == 0.0 ? 0xFF88BBDD : 0xFF1A5C9A;
+        QCOMPARE(QString::number(image.pixel(key.center().x(), key.top() + 1), 16),
+                 QString::number(expected, 16));
+    }
 }
 
 void TestCalculatorScreen::keyboardDrivesEngine() {

@@ -4,14 +4,21 @@
 #include "keypad/calc_button.h"
 
 #include <QFocusEvent>
+#include <QGuiApplication>
+#include <QStyleHints>
+#include <QVariantAnimation>
 #include <QKeyEvent>
 #include <QPainter>
 #include <QResizeEvent>
+
+#include <algorithm>
 
 
 namespace orvane {
 
 namespace {
+
+constexpr int HoldBarHeight = 3;
 
 // Around the focused key, over it: a ring in the keys' accent colour, drawn in both themes.
 class FocusRing : public QWidget {
@@ -44,6 +51,56 @@ private:
     double lightness_ = 0.0;
 };
 
+// Over AC while it is held: a bar filling along the bottom of its face, so that the settings
+// the hold opens, and the clearing that an early release does, come as no surprise.
+class HoldProgress : public QWidget {
+public:
+    explicit HoldProgress(QWidget* parent)
+        : QWidget(parent)
+        , fill_(new QVariantAnimation(this)) {
+        setAttribute(Qt::WA_TransparentForMouseEvents);
+        setFocusPolicy(Qt::NoFocus);
+        fill_->setStartValue(0.0);
+        fill_->setEndValue(1.0);
+        connect(fill_, &QVariantAnimation::valueChanged, this, [this](const QVariant& v) {
+            progress_ = v.toDouble();
+            update();
+        });
+        hide();
+    }
+    // Starts filling over `ms` milliseconds.
+    void start(int ms) {
+        fill_->stop();
+        fill_->setDuration(std::max(ms, 1));
+        progress_ = 0.0;
+        show();
+        raise();
+        fill_->start();
+    }
+    void stop() {
+        fill_->stop();
+        hide();
+    }
+    double progress() const noexcept { return progress_; }
+    void setLightness(double t) {
+        lightness_ = t;
+        update();
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter p(this);
+        const QRectF bar(0, 0, width() * progress_, height());
+        p.fillRect(bar, QColor::fromRgba(detail::blendArgb(detail::FocusRingDark,
+                                                           detail::FocusRingLight, lightness_)));
+    }
+
+private:
+    QVariantAnimation* fill_;
+    double progress_ = 0.0;
+    double lightness_ = 0.0;
+};
+
 } // namespace
 
 ButtonGrid::ButtonGrid(Haptics* haptics, QWidget* parent)
@@ -61,11 +118,21 @@ ButtonGrid::ButtonGrid(Haptics* haptics, QWidget* parent)
             if (def.label == keys::AllClear) {
                 key->setLongPressEnabled(true);
                 connect(key, &CalcButton::longPressed, this, &ButtonGrid::settingsRequested);
+                connect(key, &QAbstractButton::pressed, this, [this] {
+                    placeHoldProgress();
+                    static_cast<HoldProgress*>(hold_)->start(
+                        QGuiApplication::styleHints()->mousePressAndHoldInterval());
+                });
+                connect(key, &QAbstractButton::released, this,
+                        [this] { static_cast<HoldProgress*>(hold_)->stop(); });
+                connect(key, &CalcButton::longPressed, this,
+                        [this] { static_cast<HoldProgress*>(hold_)->stop(); });
             }
             rows_[r].push_back(key);
         }
     }
     ring_ = new FocusRing(this);
+    hold_ = new HoldProgress(this);
     setInputs(inputs_);
 }
 
@@ -97,6 +164,7 @@ void ButtonGrid::setInputs(const GridInputs& inputs) {
 void ButtonGrid::setLightness(double t) {
     lightness_ = t;
     static_cast<FocusRing*>(ring_)->setLightness(t);
+    static_cast<HoldProgress*>(hold_)->setLightness(t);
     for (const auto& row : rows_) {
         for (CalcButton* key : row) {
             key->setLightness(t);
@@ -177,6 +245,21 @@ bool ButtonGrid::eventFilter(QObject* watched, QEvent* event) {
         ring_->hide();
     }
     return QWidget::eventFilter(watched, event);
+}
+
+double ButtonGrid::holdProgress() const {
+    const auto* hold = static_cast<const HoldProgress*>(hold_);
+    return hold->isVisible() ? hold->progress() : 0.0;
+}
+
+void ButtonGrid::placeHoldProgress() {
+    // A strip along the bottom of AC's face.
+    if (const CalcButton* ac = button(keys::AllClear)) {
+        const QRect key = ac->geometry();
+        const int inset = static_cast<int>(detail::FaceRadius);
+        hold_->setGeometry(key.left() + inset, key.bottom() - inset + 1 - HoldBarHeight,
+                           std::max(0, key.width() - 2 * inset), HoldBarHeight);
+    }
 }
 
 void ButtonGrid::placeRing() {

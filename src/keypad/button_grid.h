@@ -40,6 +40,8 @@ public:
     CalcButton* button(std::string_view label) const;
     // The ring drawn around the key that has keyboard focus (hidden when none has).
     QWidget* focusRing() const noexcept { return ring_; }
+    // How far a hold on AC has come toward opening the settings, 0..1 (0 when not held).
+    double holdProgress() const;
 
     QSize sizeHint() const override;
 
@@ -58,11 +60,13 @@ protected:
 private:
     void layoutKeys();
     void placeRing();
+    void placeHoldProgress();
     void moveFocus(const CalcButton* from, int key);
 
     std::array<std::vector<CalcButton*>, detail::RowCount> rows_;
     GridInputs inputs_;
     QWidget* ring_ = nullptr;
+    QWidget* hold_ = nullptr;
     double lightness_ = 0.0;
 };
 

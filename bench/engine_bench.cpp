@@ -116,16 +116,20 @@ void pairEnterUndo(benchmark::State& state) {
 
 // ROLL walks the whole chain to its deepest value, so it is O(depth), and adds one node; the
 // untimed UNDO goes back to the chain before it.
-void keyRoll(benchmark::State& state) {
-    const auto engine = deepEngine(static_cast<std::size_t>(state.range(0)));
+void timeRollThenUndo(benchmark::State& state, CalculatorEngine& engine) {
     for (auto _ : state) {
         const auto start = Clock::now();
-        engine->onButton("ROLL");
+        engine.onButton("ROLL");
         const auto stop = Clock::now();
-        engine->onButton("UNDO");
+        engine.onButton("UNDO");
         state.SetIterationTime(std::chrono::duration<double>(stop - start).count());
     }
-    reportDepth(state, *engine);
+    reportDepth(state, engine);
+}
+
+void keyRoll(benchmark::State& state) {
+    const auto engine = deepEngine(static_cast<std::size_t>(state.range(0)));
+    timeRollThenUndo(state, *engine);
 }
 
 // The ROLL that finds its chain hiding as many nodes as it shows (after depth ROLLs in a row)
@@ -136,14 +140,7 @@ void keyRollCopying(benchmark::State& state) {
     for (std::int64_t i = 0; i < state.range(0); ++i) {
         engine->onButton("ROLL");
     }
-    for (auto _ : state) {
-        const auto start = Clock::now();
-        engine->onButton("ROLL");
-        const auto stop = Clock::now();
-        engine->onButton("UNDO");
-        state.SetIterationTime(std::chrono::duration<double>(stop - start).count());
-    }
-    reportDepth(state, *engine);
+    timeRollThenUndo(state, *engine);
 }
 
 // AC frees every node: O(depth) as well. The engine is rebuilt, untimed, for each run.

@@ -36,6 +36,9 @@ set(CPACK_DEBIAN_PACKAGE_DESCRIPTION
 the top four levels of the stack, has six memory registers, undo, drop, swap
 and roll, can be driven entirely from the keyboard, and follows a light, dark
 or system theme.")
+# Qt's Wayland platform plugin is loaded at run time, so no library dependency names it;
+# without it a Wayland desktop runs Orvane through XWayland only.
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "qt6-wayland")
 # Without dpkg-shlibdeps the package still builds, only without library dependencies.
 find_program(ORVANE_DPKG_SHLIBDEPS dpkg-shlibdeps)
 if(ORVANE_DPKG_SHLIBDEPS)

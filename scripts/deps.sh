@@ -17,5 +17,6 @@ ensure_packages() {
     --no-install-recommends "${missing[@]}"
 }
 
-# What every build needs: compiler, CMake, Ninja, Qt 6 and the monospace face.
-BUILD_PACKAGES=(g++ cmake ninja-build qt6-base-dev libgl-dev fonts-dejavu-core)
+# What every build needs: compiler, CMake, Ninja, Qt 6 and the monospace face; qt6-wayland
+# so that a Wayland desktop gets a native window rather than one through XWayland.
+BUILD_PACKAGES=(g++ cmake ninja-build qt6-base-dev qt6-wayland libgl-dev fonts-dejavu-core)

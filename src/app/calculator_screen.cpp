@@ -8,7 +8,10 @@
 #include "keypad/key_event_adapter.h"
 #include "keypad/key_mapping.h"
 
+#include <QAction>
+#include <QClipboard>
 #include <QCoreApplication>
+#include <QGuiApplication>
 #include <QKeyEvent>
 #include <QPainter>
 #include <QVBoxLayout>
@@ -18,6 +21,8 @@ namespace orvane {
 namespace {
 
 constexpr int DividerHeight = 1;
+// More characters than any pasted number can sensibly have, grouped and signed.
+constexpr qsizetype PastedTextLimit = 4096;
 
 GridInputs gridInputs(const CalculatorEngine& engine, std::int64_t decimalPlaces,
                       bool thousandsSep) {
@@ -53,6 +58,7 @@ CalculatorScreen::CalculatorScreen(ThemeSetting themeMode,
     grid_->setHapticEnabled(settings_.hapticEnabled);
     connect(grid_, &ButtonGrid::keyPressed, this, &CalculatorScreen::onButton);
     connect(grid_, &ButtonGrid::settingsRequested, this, &CalculatorScreen::openSettings);
+    addDesktopActions();
 
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
@@ -81,6 +87,37 @@ CalculatorScreen::~CalculatorScreen() {
     if (auto* app = QCoreApplication::instance()) {
         app->removeEventFilter(this);
     }
+}
+
+void CalculatorScreen::addDesktopActions() {
+    auto* copy = new QAction(QStringLiteral("Copy"), this);
+    copy->setShortcuts(QKeySequence::Copy);
+    connect(copy, &QAction::triggered, display_, &StackDisplay::copyLevelOne);
+    auto* paste = new QAction(QStringLiteral("Paste"), this);
+    paste->setShortcuts(QKeySequence::Paste);
+    connect(paste, &QAction::triggered, this, &CalculatorScreen::paste);
+    auto* settings = new QAction(QStringLiteral("Settings\u2026"), this);
+    settings->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Comma));
+    connect(settings, &QAction::triggered, this, &CalculatorScreen::openSettings);
+    addActions({copy, paste, settings});
+    // The same three on a right click on the display.
+    display_->setContextMenuPolicy(Qt::ActionsContextMenu);
+    display_->addActions({copy, paste, settings});
+}
+
+void CalculatorScreen::paste() {
+    const QClipboard* clipboard = QGuiApplication::clipboard();
+    // Space around a number is ignored; a text still longer than any number is not one, and
+    // is not converted whole.
+    const QString text = clipboard != nullptr ? clipboard->text().trimmed() : QString();
+    const auto value = text.size() <= PastedTextLimit ? parsePastedNumber(text.toStdString())
+                                                      : std::nullopt;
+    if (!value) {
+        display_->showMessage(QStringLiteral("not a number"));
+        return;
+    }
+    engine_.enterValue(*value);
+    refresh();
 }
 
 void CalculatorScreen::setThemeMode(ThemeSetting mode) {
@@ -153,6 +190,12 @@ void CalculatorScreen::applySetting(Setting which) {
 
 bool CalculatorScreen::eventFilter(QObject* watched, QEvent* event) {
     const auto type = event->type();
+    if (type == QEvent::KeyPress && sheet_ &&
+        static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape) {
+        // Escape dismisses the sheet; behind it, it would arm CLR for the next memory key.
+        sheet_->dismiss();
+        return true;
+    }
     if (type == QEvent::KeyPress || type == QEvent::KeyRelease) {
         return handleHardwareKey(keyEventRecord(*static_cast<QKeyEvent*>(event)),
                                  [this](std::string_view label) { onButton(label); });

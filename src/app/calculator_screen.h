@@ -39,8 +39,13 @@ public:
 
     // One key label: one engine step, then exactly one refresh of display and keypad.
     void onButton(std::string_view label);
-    // Opens the settings sheet over the window; returns at once.
+    // Opens the settings sheet over the window; returns at once. Also Ctrl+, and the display's
+    // right-click menu.
     void openSettings();
+    // Ctrl+V (and the Paste key): one number from the clipboard, pushed as ENTER pushes a typed
+    // number; any other text changes nothing and shows "not a number" for a moment.
+    // Ctrl+C (and the Copy key) copies level 1 as shown, or the number being typed.
+    void paste();
 
     const CalculatorEngine& engine() const noexcept { return engine_; }
     // The settings in force (the theme as last handed over by the root).
@@ -64,6 +69,7 @@ protected:
 
 private:
     void refresh();
+    void addDesktopActions();
     // Puts the setting `which` of settings_ into the engine and the keypad.
     void applySetting(Setting which);
 

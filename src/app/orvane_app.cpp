@@ -1,13 +1,20 @@
 #include "app/orvane_app.h"
 
 #include "app/calculator_screen.h"
+#include "app/first_frame_wait.h"
 #include "app/idle_frame_sync.h"
 #include "app/preferences_store.h"
 #include "app/settings.h"
+#include "app/shared_store.h"
 #include "app/system_appearance.h"
+#include "app/window_placement.h"
 #include "keypad/haptics.h"
 
+#include <QAction>
+#include <QCloseEvent>
 #include <QCoreApplication>
+#include <QGuiApplication>
+#include <QScreen>
 #include <QLocale>
 #include <QVBoxLayout>
 #include <QVariantAnimation>
@@ -29,8 +36,15 @@ OrvaneApp::OrvaneApp(QWidget* parent)
     , lightPalette_(fusionPalette(false)) {
     setWindowTitle(QStringLiteral("Orvane"));
     setLocale(QLocale(QLocale::English, QLocale::UnitedStates));
-    resize(StartSize);
-    setMinimumSize(MinimumSize);
+    // Never larger than the screen, also at large scale factors, so every key stays reachable.
+    const QScreen* display = QWidget::screen();
+    const QRect available = display != nullptr ? display->availableGeometry() : QRect();
+    setMinimumSize(fitToScreen(MinimumSize, available));
+    resize(fitToScreen(StartSize, available));
+    auto* quit = new QAction(QStringLiteral("Quit"), this);
+    quit->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q));
+    connect(quit, &QAction::triggered, this, &QWidget::close);
+    addAction(quit);
 
     // Before our own palette goes in, so it can still see the platform's.
     appearance_ = new SystemAppearance(this);
@@ -47,7 +61,13 @@ OrvaneApp::OrvaneApp(QWidget* parent)
     connect(themeAnimation_, &QVariantAnimation::valueChanged, this,
             [this](const QVariant& v) { setLightness(v.toDouble()); });
 
+    // The stored settings load once the first frame is on screen, so that they never compete
+    // with it. If the window goes first, the hold goes with the wait.
+    new FirstFrameWait(this,
+                       [hold = std::make_shared<SharedLoadHold>()]() mutable { hold.reset(); });
     PreferencesStore::obtainShared(this, [this](PreferencesStore& store) {
+        restoreGeometry(store);
+        placedGeometry_ = geometry();
         if (themeChosen_) {
             return;
         }
@@ -71,6 +91,50 @@ OrvaneApp::OrvaneApp(QWidget* parent)
 OrvaneApp::~OrvaneApp() {
     // The keypad holds the haptics; child widgets would only go in ~QWidget, after haptics_.
     delete screen_;
+}
+
+void OrvaneApp::restoreGeometry(const PreferencesStore& store) {
+    const auto x = store.readInt(prefkeys::WindowX);
+    const auto y = store.readInt(prefkeys::WindowY);
+    const auto width = store.readInt(prefkeys::WindowWidth);
+    const auto height = store.readInt(prefkeys::WindowHeight);
+    constexpr std::int64_t Far = 1 << 20; // beyond any desktop; guards the int conversion
+    const auto sane = [](const std::optional<std::int64_t>& v) {
+        return v && *v > -Far && *v < Far;
+    };
+    if (!sane(x) || !sane(y) || !sane(width) || !sane(height)) {
+        return;
+    }
+    QList<QRect> screens;
+    if (const QScreen* primary = QGuiApplication::primaryScreen()) {
+        screens << primary->availableGeometry();
+    }
+    for (const QScreen* other : QGuiApplication::screens()) {
+        if (other != QGuiApplication::primaryScreen()) {
+            screens << other->availableGeometry();
+        }
+    }
+    const QRect stored{int(*x), int(*y), int(*width), int(*height)};
+    if (const auto placed = placeWindow(stored, minimumSize(), screens)) {
+        setGeometry(*placed);
+    }
+}
+
+void OrvaneApp::closeEvent(QCloseEvent* event) {
+    const QRect at = geometry();
+    // Only a window the user moved or resized is remembered: a start that changes nothing
+    // leaves the settings file as it was.
+    if (!placedGeometry_.isValid() || at == placedGeometry_) {
+        QWidget::closeEvent(event);
+        return;
+    }
+    PreferencesStore::obtainShared(QCoreApplication::instance(), [at](PreferencesStore& store) {
+        store.writeInt(prefkeys::WindowX, at.x());
+        store.writeInt(prefkeys::WindowY, at.y());
+        store.writeInt(prefkeys::WindowWidth, at.width());
+        store.writeInt(prefkeys::WindowHeight, at.height());
+    });
+    QWidget::closeEvent(event);
 }
 
 void OrvaneApp::onThemeModeChanged(ThemeSetting mode) {

@@ -3,6 +3,7 @@
 #include "app/theme.h"
 
 #include <QPalette>
+#include <QRect>
 #include <QWidget>
 
 #include <memory>
@@ -12,11 +13,13 @@ class QVariantAnimation;
 namespace orvane {
 
 class CalculatorScreen;
+class PreferencesStore;
 class Haptics;
 class SystemAppearance;
 
 // The app root and its window: owns the theme setting, the two themes and the animated
-// change between them, and shows the calculator screen as its only content.
+// change between them, and shows the calculator screen as its only content. The window
+// opens no larger than the screen, comes back where it was closed, and Ctrl+Q closes it.
 class OrvaneApp : public QWidget {
     Q_OBJECT
 
@@ -36,7 +39,13 @@ public:
     // also when it is the choice already in force.
     void onThemeModeChanged(ThemeSetting mode);
 
+protected:
+    // Remembers where the user put the window, for the next start.
+    void closeEvent(QCloseEvent* event) override;
+
 private:
+    // Puts the window where it was last closed, on a screen that exists now.
+    void restoreGeometry(const PreferencesStore& store);
     void applyTheme();
     void setLightness(double t);
 
@@ -48,6 +57,8 @@ private:
     SystemAppearance* appearance_ = nullptr;
     bool themeChosen_ = false; // a choice made before the stored theme arrived wins
     QVariantAnimation* themeAnimation_ = nullptr;
+    // Where the window was once the stored settings arrived (invalid before).
+    QRect placedGeometry_;
     std::unique_ptr<Haptics> haptics_;
     CalculatorScreen* screen_ = nullptr;
 };

@@ -17,8 +17,8 @@ namespace orvane {
 
 namespace detail {
 
+class SharedStore;
 class StoreIo;
-struct SharedStore;
 
 // How a stored value reads as each type. The INI file behind the store on Linux and Windows
 // gives every value as text; macOS's native store also gives real numbers and bools.
@@ -46,8 +46,9 @@ public:
     // Hands the one shared, loaded store to onReady, later on the UI thread (never during this
     // call), once the single load of the process has finished, and only while `context` still
     // exists. Every request shares the same load, and waiting requests are answered in the order
-    // they were made. If the load fails (unreadable or invalid storage), onReady never runs.
-    // The shared store lives until the process ends.
+    // they were made. The load starts from the event loop after the first request, unless a
+    // SharedLoadHold (shared_store.h) holds it back. If the load fails (unreadable or invalid
+    // storage), onReady never runs. The shared store lives until the process ends.
     static void obtainShared(QObject* context, std::function<void(PreferencesStore&)> onReady);
 
     // The value under `key`; absent when there is none or it is of another type.
@@ -79,7 +80,7 @@ public:
     static int sharedLoadsStarted();
 
 private:
-    friend struct detail::SharedStore;
+    friend class detail::SharedStore; // shared_store.cpp, which also holds obtainShared
 
     explicit PreferencesStore(const QString& path);
     void write(QAnyStringView key, QVariant value);

@@ -11,13 +11,18 @@ namespace orvane {
 
 class PreferencesStore;
 
-// The keys of the five stored settings.
+// The keys of the stored settings.
 namespace prefkeys {
 inline constexpr char ThemeMode[] = "themeMode";
 inline constexpr char DecimalPlaces[] = "decimalPlaces";
 inline constexpr char ThousandsSep[] = "thousandsSep";
 inline constexpr char HapticEnabled[] = "hapticEnabled";
 inline constexpr char UndoLimit[] = "undoLimit";
+// Where the window was when it last closed, in logical pixels; not one of the sheet's settings.
+inline constexpr char WindowX[] = "windowX";
+inline constexpr char WindowY[] = "windowY";
+inline constexpr char WindowWidth[] = "windowWidth";
+inline constexpr char WindowHeight[] = "windowHeight";
 } // namespace prefkeys
 
 // The five settings of the settings sheet. The defaults are the values in force while

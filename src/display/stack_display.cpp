@@ -11,6 +11,7 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <utility>
 #include <variant>
 
@@ -45,6 +46,21 @@ StackDisplay::StackDisplay(QWidget* parent)
     depth_->move(panel::SideMargin, panel::DepthTop);
     depth_->hide();
 
+    // Over level 1's value, opaque in the panel's colour, in the notice's font.
+    message_ = new QLabel(this);
+    const FontSpec notice = fontSpec(RowFont::Notice);
+    QFont noticeFont = message_->font();
+    noticeFont.setPixelSize(notice.pixelSize);
+    message_->setFont(noticeFont);
+    QPalette amber = message_->palette();
+    amber.setColor(QPalette::Window, QColor::fromRgba(panel::Background));
+    amber.setColor(QPalette::WindowText, QColor::fromRgba(panel::Amber));
+    message_->setPalette(amber);
+    message_->setAutoFillBackground(true);
+    message_->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    message_->setAttribute(Qt::WA_TransparentForMouseEvents);
+    message_->hide();
+
     setClipboardWriter({});
     setDelayRunner({});
     applyRows(stackRows(ValueStack{}, -1, false));
@@ -55,6 +71,11 @@ StackDisplay::~StackDisplay() = default;
 void StackDisplay::setInputs(const ValueStack& stack, std::string_view buffer, bool entering,
                              std::int64_t decimalPlaces, bool thousandsSep) {
     applyRows(panelRows(stack, buffer, entering, decimalPlaces, thousandsSep));
+    // A message is about the moment it was given; the next key moves on from it.
+    if (message_->isVisible()) {
+        ++messageGeneration_;
+        message_->hide();
+    }
     const QString depth = QString::fromStdString(depthText(stack.size(), entering));
     if (depth != depth_->text()) {
         depth_->setText(depth);
@@ -89,6 +110,37 @@ void StackDisplay::setDelayRunner(DelayRunner delay) {
 void StackDisplay::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     painter.fillRect(rect(), QColor::fromRgba(panel::Background));
+}
+
+void StackDisplay::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    const int left = panel::SideMargin + panel::LabelWidth + panel::Gap;
+    message_->setGeometry(left, (panel::RowCount - 1) * panel::RowHeight,
+                          std::max(0, width() - left - panel::SideMargin), panel::RowHeight);
+}
+
+void StackDisplay::copyLevelOne() {
+    constexpr std::size_t bottom = PlaceCount - 1;
+    if (const auto* input = std::get_if<InputRow>(&rows_[bottom])) {
+        const QString shown =
+            input->text.empty() ? QStringLiteral("0") : QString::fromStdString(input->text);
+        clipboardWriter_(shown, [](bool) {});
+        return;
+    }
+    onRowDoubleClicked(bottom);
+}
+
+void StackDisplay::showMessage(const QString& text) {
+    message_->setText(text);
+    message_->show();
+    message_->raise();
+    const std::uint64_t generation = ++messageGeneration_;
+    QPointer<StackDisplay> self(this);
+    delayRunner_(NoticeDuration, [self, generation] {
+        if (self && self->messageGeneration_ == generation) {
+            self->message_->hide();
+        }
+    });
 }
 
 void StackDisplay::applyRows(const PanelRows& rows) {

@@ -52,6 +52,14 @@ public:
     void setInputs(const ValueStack& stack, std::string_view buffer, bool entering,
                    std::int64_t decimalPlaces, bool thousandsSep);
 
+    // Copies what level 1 shows, as a double click on its row does ("copied" follows); while
+    // a number is being typed, the typed number as shown, without a notice.
+    void copyLevelOne();
+    // Shows a short message (such as "not a number") over level 1's value for NoticeDuration,
+    // or until the next rebuild.
+    void showMessage(const QString& text);
+    QLabel* messageLabel() const noexcept { return message_; }
+
     // Replaces the clipboard access; an empty function restores the system clipboard.
     void setClipboardWriter(ClipboardWriter writer);
     // Replaces the one-shot delay; an empty function restores a QTimer owned by this panel.
@@ -68,6 +76,7 @@ public:
 
 protected:
     void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
 
 private:
     // The notice flag of one place. The generation changes whenever the place's stack row
@@ -89,6 +98,8 @@ private:
     std::array<Place, PlaceCount> places_{};
     std::array<detail::PanelRowView*, PlaceCount> views_{};
     QLabel* depth_ = nullptr;
+    QLabel* message_ = nullptr;
+    std::uint64_t messageGeneration_ = 0;
     ClipboardWriter clipboardWriter_;
     DelayRunner delayRunner_;
 };

@@ -3,6 +3,7 @@
 #include "display/number_format.h"
 #include "engine/value_stack.h"
 
+#include <algorithm>
 #include <optional>
 
 namespace orvane {
@@ -111,6 +112,73 @@ std::string accessibleText(const PanelRow& row, bool copied) {
 std::string depthText(std::size_t depth, bool entering) {
     const std::size_t shown = entering ? panel::RowCount - 1 : panel::RowCount;
     return depth > shown ? "depth " + std::to_string(depth) : std::string();
+}
+
+namespace {
+
+constexpr std::string_view Ellipsis = "\u2026";
+
+// The longest cut of a stack value that fits: its start, "…", and its exponent if it has one.
+std::string cutAtEnd(std::string_view text, double room, int size, const TextWidth& widthOf) {
+    std::size_t exponent = text.size();
+    for (std::size_t i = 1; i + 1 < text.size(); ++i) {
+        if (text[i] == 'e' && (text[i + 1] == '+' || text[i + 1] == '-')) {
+            exponent = i;
+        }
+    }
+    const std::string_view mantissa = text.substr(0, exponent);
+    const std::string_view suffix = text.substr(exponent);
+    const std::size_t point = std::min(mantissa.find('.'), mantissa.size());
+    const bool grouped = mantissa.substr(0, point).find(',') != std::string_view::npos;
+    const std::size_t lead = !mantissa.empty() && mantissa.front() == '-' ? 1 : 0;
+
+    std::size_t keep = mantissa.size() - 1;
+    for (; keep > lead + 1; --keep) {
+        // Among grouped digits only whole groups stay: "1,152,921…", never "1,152,9…".
+        if (grouped && keep < point && mantissa[keep] != ',') {
+            continue;
+        }
+        std::string_view start = mantissa.substr(0, keep);
+        while (start.size() > lead + 1 && (start.back() == ',' || start.back() == '.')) {
+            start.remove_suffix(1);
+        }
+        const std::string cut = std::string(start) + std::string(Ellipsis) + std::string(suffix);
+        if (widthOf(cut, size) <= room) {
+            return cut;
+        }
+    }
+    return std::string(mantissa.substr(0, lead + 1)) + std::string(Ellipsis) + std::string(suffix);
+}
+
+// The longest cut of a typed number that fits: "…" and its end.
+std::string cutAtStart(std::string_view text, double room, int size, const TextWidth& widthOf) {
+    for (std::size_t drop = 1; drop + 1 < text.size(); ++drop) {
+        const std::string cut = std::string(Ellipsis) + std::string(text.substr(drop));
+        if (widthOf(cut, size) <= room) {
+            return cut;
+        }
+    }
+    return std::string(Ellipsis) + std::string(text.substr(text.empty() ? 0 : text.size() - 1));
+}
+
+} // namespace
+
+FittedValue fitValue(std::string_view text, double room, int normalSize, bool keepEnd,
+                     const TextWidth& widthOf) {
+    const double normalWidth = widthOf(text, normalSize);
+    if (normalWidth <= room) {
+        return {std::string(text), normalSize, true};
+    }
+    // Widths grow about in step with the size: start from that guess and check downwards.
+    const int floor = std::min(ValueFloorSize, normalSize);
+    int size = std::clamp(static_cast<int>(normalSize * room / normalWidth), floor, normalSize);
+    for (; size >= floor; --size) {
+        if (widthOf(text, size) <= room) {
+            return {std::string(text), size, true};
+        }
+    }
+    return {keepEnd ? cutAtStart(text, room, floor, widthOf) : cutAtEnd(text, room, floor, widthOf),
+            floor, false};
 }
 
 } // namespace orvane

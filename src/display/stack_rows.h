@@ -3,6 +3,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <variant>
@@ -101,6 +102,30 @@ RowLook rowLook(const PanelRow& row, bool copied);
 // What a row shows in words, e.g. "Level 1: 1,234.5", "Level 3: empty", "Level 2: copied",
 // "Input: 12.5".
 std::string accessibleText(const PanelRow& row, bool copied);
+
+// A value fitted into a row: the text drawn and the font size it is drawn at.
+struct FittedValue {
+    std::string text;  // the whole value, or a cut one holding "…" (U+2026)
+    int pixelSize = 0; // the value font's size for it
+    bool whole = true; // nothing was cut
+
+    bool operator==(const FittedValue&) const = default;
+};
+
+// The width of a text in the value font at a pixel size.
+using TextWidth = std::function<double(std::string_view text, int pixelSize)>;
+
+// The smallest size a value is drawn at before it is cut: half the normal one, still readable.
+inline constexpr int ValueFloorSize = 14;
+
+// Fits `text` into `room` pixels: at `normalSize` when it fits; else at the largest smaller size
+// down to ValueFloorSize at which all of it fits; else at ValueFloorSize and cut with "…". A
+// stack value is cut at its end, keeping the sign and leading digits: an exponent form keeps
+// its exponent ("1.2345678…e+300"), and a cut among grouped digits keeps whole groups only
+// ("1,152,921…"). The number being typed (`keepEnd`) is cut at its start instead, keeping the
+// digits just typed ("…4567890123").
+FittedValue fitValue(std::string_view text, double room, int normalSize, bool keepEnd,
+                     const TextWidth& widthOf);
 
 // The stack depth for the panel's corner, "depth 7", when the stack holds more levels than
 // the panel shows (four, or three while a number is typed); empty otherwise.

@@ -3,6 +3,7 @@
 #include "engine/key_labels.h"
 
 #include <algorithm>
+#include <cctype>
 #include <bit>
 #include <charconv>
 #include <cmath>
@@ -126,6 +127,100 @@ std::optional<double> parseTypedNumber(std::string_view text) {
     magnitude += exponent;
     const double result = magnitude >= 0 ? std::numeric_limits<double>::infinity() : 0.0;
     return negative ? -result : result;
+}
+
+std::optional<double> parsePastedNumber(std::string_view text) {
+    constexpr std::size_t MaxLength = 4096;
+    constexpr std::string_view Space = " \t\r\n\f\v";
+    const std::size_t first = text.find_first_not_of(Space);
+    if (first == std::string_view::npos) {
+        return std::nullopt;
+    }
+    text = text.substr(first, text.find_last_not_of(Space) - first + 1);
+    if (text.size() > MaxLength) {
+        return std::nullopt;
+    }
+
+    // Rewritten into the typed form -?digits(.digits*)?(e-?digits+)? and read as typed.
+    std::string typed;
+    if (text.starts_with(keys::Subtract)) {
+        typed += '-';
+        text.remove_prefix(keys::Subtract.size());
+    } else if (!text.empty() && (text.front() == '-' || text.front() == '+')) {
+        if (text.front() == '-') {
+            typed += '-';
+        }
+        text.remove_prefix(1);
+    }
+    constexpr std::string_view Infinity = "infinity";
+    if (text.size() == Infinity.size() &&
+        std::equal(text.begin(), text.end(), Infinity.begin(), [](char a, char b) {
+            return std::tolower(static_cast<unsigned char>(a)) == b;
+        })) {
+        const double inf = std::numeric_limits<double>::infinity();
+        return typed.empty() ? inf : -inf;
+    }
+
+    // The integer part, with commas only between complete groups of three.
+    std::size_t i = 0;
+    std::size_t run = 0;
+    bool grouped = false;
+    for (; i < text.size(); ++i) {
+        if (isDigit(text[i])) {
+            ++run;
+            typed += text[i];
+        } else if (text[i] == ',' && run > 0 && (grouped ? run == 3 : run <= 3)) {
+            grouped = true;
+            run = 0;
+        } else {
+            break;
+        }
+    }
+    if ((grouped && run != 3) || (i > 0 && text[i - 1] == ',')) {
+        return std::nullopt;
+    }
+    bool digits = run > 0 || grouped;
+    if (i < text.size() && text[i] == '.') {
+        if (!digits) {
+            typed += '0'; // ".5" reads as 0.5
+        }
+        typed += '.';
+        for (++i; i < text.size() && isDigit(text[i]); ++i) {
+            typed += text[i];
+            digits = true;
+        }
+    }
+    if (!digits) {
+        return std::nullopt;
+    }
+    if (i < text.size() && (text[i] == 'e' || text[i] == 'E')) {
+        typed += 'e';
+        ++i;
+        if (text.substr(i).starts_with(keys::Subtract)) {
+            typed += '-';
+            i += keys::Subtract.size();
+        } else if (i < text.size() && (text[i] == '-' || text[i] == '+')) {
+            if (text[i] == '-') {
+                typed += '-';
+            }
+            ++i;
+        }
+        for (; i < text.size() && isDigit(text[i]); ++i) {
+            typed += text[i];
+        }
+    }
+    if (i != text.size()) {
+        return std::nullopt;
+    }
+    return parseTypedNumber(typed);
+}
+
+void CalculatorEngine::enterValue(double value) {
+    storeMode_ = false;
+    clearMode_ = false;
+    pushBuffer();
+    saveUndo();
+    pushToStack(value);
 }
 
 void CalculatorEngine::onButton(std::string_view label) {

@@ -21,6 +21,13 @@ using MemoryRegisters = std::array<std::optional<double>, 6>;
 // negative zero). Returns nothing for any other text (the engine then uses 0).
 std::optional<double> parseTypedNumber(std::string_view text);
 
+// Reads one number from pasted text: surrounding white space is ignored; "," may group the
+// digits before the point in threes (1,234,567.5); a leading "-", "−" (U+2212) or "+" is the
+// sign; the exponent is "e" or "E" with an optional sign; "Infinity" (any case) is infinite.
+// Returns nothing for anything else: two numbers, letters, badly placed commas, an empty text,
+// or a text of more than 4,096 characters. Digits beyond a double's precision round as typed.
+std::optional<double> parsePastedNumber(std::string_view text);
+
 // The calculator behind the screen: stack, typed number, memory registers, undo history.
 // It knows nothing of any UI; every key reaches it as a label through onButton().
 class CalculatorEngine {
@@ -29,6 +36,10 @@ public:
 
     // Applies one key label in any state. Labels outside the vocabulary only disarm STO and CLR.
     void onButton(std::string_view label);
+    // Pushes a value from outside the keypad (a paste) as ENTER pushes a typed number: a number
+    // being typed is entered first, as ENTER would enter it; then one snapshot and the push.
+    // Disarms STO and CLR, as every key but the memory keys, STO and UNDO does.
+    void enterValue(double value);
 
     // The stack, level 1 (X) first.
     const ValueStack& stack() const noexcept { return stack_; }

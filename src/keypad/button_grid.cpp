@@ -3,10 +3,105 @@
 #include "engine/key_labels.h"
 #include "keypad/calc_button.h"
 
+#include <QFocusEvent>
+#include <QGuiApplication>
+#include <QStyleHints>
+#include <QVariantAnimation>
+#include <QKeyEvent>
+#include <QPainter>
 #include <QResizeEvent>
+
+#include <algorithm>
 
 
 namespace orvane {
+
+namespace {
+
+constexpr int HoldBarHeight = 3;
+
+// Around the focused key, over it: a ring in the keys' accent colour, drawn in both themes.
+class FocusRing : public QWidget {
+public:
+    explicit FocusRing(QWidget* parent)
+        : QWidget(parent) {
+        setAttribute(Qt::WA_TransparentForMouseEvents);
+        setFocusPolicy(Qt::NoFocus);
+        hide();
+    }
+    void setLightness(double t) {
+        lightness_ = t;
+        update();
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setPen(QPen(QColor::fromRgba(detail::blendArgb(detail::FocusRingDark,
+                                                         detail::FocusRingLight, lightness_)),
+                      detail::FocusRingWidth));
+        p.setBrush(Qt::NoBrush);
+        const qreal inset = detail::FocusRingWidth / 2.0;
+        p.drawRoundedRect(QRectF(rect()).adjusted(inset, inset, -inset, -inset),
+                          detail::FaceRadius + 2, detail::FaceRadius + 2);
+    }
+
+private:
+    double lightness_ = 0.0;
+};
+
+// Over AC while it is held: a bar filling along the bottom of its face, so that the settings
+// the hold opens, and the clearing that an early release does, come as no surprise.
+class HoldProgress : public QWidget {
+public:
+    explicit HoldProgress(QWidget* parent)
+        : QWidget(parent)
+        , fill_(new QVariantAnimation(this)) {
+        setAttribute(Qt::WA_TransparentForMouseEvents);
+        setFocusPolicy(Qt::NoFocus);
+        fill_->setStartValue(0.0);
+        fill_->setEndValue(1.0);
+        connect(fill_, &QVariantAnimation::valueChanged, this, [this](const QVariant& v) {
+            progress_ = v.toDouble();
+            update();
+        });
+        hide();
+    }
+    // Starts filling over `ms` milliseconds.
+    void start(int ms) {
+        fill_->stop();
+        fill_->setDuration(std::max(ms, 1));
+        progress_ = 0.0;
+        show();
+        raise();
+        fill_->start();
+    }
+    void stop() {
+        fill_->stop();
+        hide();
+    }
+    double progress() const noexcept { return progress_; }
+    void setLightness(double t) {
+        lightness_ = t;
+        update();
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter p(this);
+        const QRectF bar(0, 0, width() * progress_, height());
+        p.fillRect(bar, QColor::fromRgba(detail::blendArgb(detail::FocusRingDark,
+                                                           detail::FocusRingLight, lightness_)));
+    }
+
+private:
+    QVariantAnimation* fill_;
+    double progress_ = 0.0;
+    double lightness_ = 0.0;
+};
+
+} // namespace
 
 ButtonGrid::ButtonGrid(Haptics* haptics, QWidget* parent)
     : QWidget(parent) {
@@ -19,13 +114,25 @@ ButtonGrid::ButtonGrid(Haptics* haptics, QWidget* parent)
             key->setDefinition(def);
             key->setHaptics(haptics);
             connect(key, &CalcButton::tapped, this, &ButtonGrid::keyPressed);
+            key->installEventFilter(this);
             if (def.label == keys::AllClear) {
                 key->setLongPressEnabled(true);
                 connect(key, &CalcButton::longPressed, this, &ButtonGrid::settingsRequested);
+                connect(key, &QAbstractButton::pressed, this, [this] {
+                    placeHoldProgress();
+                    static_cast<HoldProgress*>(hold_)->start(
+                        QGuiApplication::styleHints()->mousePressAndHoldInterval());
+                });
+                connect(key, &QAbstractButton::released, this,
+                        [this] { static_cast<HoldProgress*>(hold_)->stop(); });
+                connect(key, &CalcButton::longPressed, this,
+                        [this] { static_cast<HoldProgress*>(hold_)->stop(); });
             }
             rows_[r].push_back(key);
         }
     }
+    ring_ = new FocusRing(this);
+    hold_ = new HoldProgress(this);
     setInputs(inputs_);
 }
 
@@ -55,6 +162,9 @@ void ButtonGrid::setInputs(const GridInputs& inputs) {
 }
 
 void ButtonGrid::setLightness(double t) {
+    lightness_ = t;
+    static_cast<FocusRing*>(ring_)->setLightness(t);
+    static_cast<HoldProgress*>(hold_)->setLightness(t);
     for (const auto& row : rows_) {
         for (CalcButton* key : row) {
             key->setLightness(t);
@@ -82,6 +192,82 @@ void ButtonGrid::resizeEvent(QResizeEvent* event) {
     layoutKeys();
 }
 
+void ButtonGrid::moveFocus(const CalcButton* from, int key) {
+    // The nearest key whose centre lies that way, favouring keys straight along the line.
+    const QPoint start = from->geometry().center();
+    CalcButton* best = nullptr;
+    long long bestCost = 0;
+    for (const auto& row : rows_) {
+        for (CalcButton* candidate : row) {
+            const QPoint d = candidate->geometry().center() - start;
+            const int along = key == Qt::Key_Left    ? -d.x()
+                              : key == Qt::Key_Right ? d.x()
+                              : key == Qt::Key_Up    ? -d.y()
+                                                     : d.y();
+            const int across = key == Qt::Key_Left || key == Qt::Key_Right ? d.y() : d.x();
+            if (along <= 0 || !candidate->isEnabled()) {
+                continue;
+            }
+            const long long cost = static_cast<long long>(along) * along +
+                                   4LL * static_cast<long long>(across) * across;
+            if (best == nullptr || cost < bestCost) {
+                best = candidate;
+                bestCost = cost;
+            }
+        }
+    }
+    if (best != nullptr) {
+        best->setFocus(Qt::TabFocusReason);
+    }
+}
+
+bool ButtonGrid::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::KeyPress) {
+        // The arrows move by place on the keypad, not along the tab order as buttons would.
+        const int key = static_cast<QKeyEvent*>(event)->key();
+        if (key == Qt::Key_Left || key == Qt::Key_Right || key == Qt::Key_Up ||
+            key == Qt::Key_Down) {
+            moveFocus(static_cast<CalcButton*>(watched), key);
+            return true;
+        }
+    } else if (event->type() == QEvent::FocusIn) {
+        const auto reason = static_cast<QFocusEvent*>(event)->reason();
+        if (reason == Qt::TabFocusReason || reason == Qt::BacktabFocusReason) {
+            placeRing();
+            ring_->show();
+            ring_->raise();
+        } else {
+            // Only the keyboard puts a key in focus: focus that comes with the window would
+            // let Space press a key nobody chose, with no ring to show it.
+            static_cast<QWidget*>(watched)->clearFocus();
+        }
+    } else if (event->type() == QEvent::FocusOut) {
+        ring_->hide();
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+double ButtonGrid::holdProgress() const {
+    const auto* hold = static_cast<const HoldProgress*>(hold_);
+    return hold->isVisible() ? hold->progress() : 0.0;
+}
+
+void ButtonGrid::placeHoldProgress() {
+    // A strip along the bottom of AC's face.
+    if (const CalcButton* ac = button(keys::AllClear)) {
+        const QRect key = ac->geometry();
+        const int inset = static_cast<int>(detail::FaceRadius);
+        hold_->setGeometry(key.left() + inset, key.bottom() - inset + 1 - HoldBarHeight,
+                           std::max(0, key.width() - 2 * inset), HoldBarHeight);
+    }
+}
+
+void ButtonGrid::placeRing() {
+    if (const QWidget* key = focusWidget(); key != nullptr && key->parentWidget() == this) {
+        ring_->setGeometry(key->geometry());
+    }
+}
+
 void ButtonGrid::layoutKeys() {
     const int w = width();
     const int h = height();
@@ -95,6 +281,7 @@ void ButtonGrid::layoutKeys() {
             rows_[r][c]->setGeometry(left, top, right - left, bottom - top);
         }
     }
+    placeRing();
 }
 
 } // namespace orvane

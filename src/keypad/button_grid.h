@@ -38,6 +38,10 @@ public:
 
     // The key with this label, or null.
     CalcButton* button(std::string_view label) const;
+    // The ring drawn around the key that has keyboard focus (hidden when none has).
+    QWidget* focusRing() const noexcept { return ring_; }
+    // How far a hold on AC has come toward opening the settings, 0..1 (0 when not held).
+    double holdProgress() const;
 
     QSize sizeHint() const override;
 
@@ -49,12 +53,21 @@ signals:
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
+    // Follows the keys' focus to place the ring; the arrows on a focused key move the focus
+    // to the nearest key in their direction.
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void layoutKeys();
+    void placeRing();
+    void placeHoldProgress();
+    void moveFocus(const CalcButton* from, int key);
 
     std::array<std::vector<CalcButton*>, detail::RowCount> rows_;
     GridInputs inputs_;
+    QWidget* ring_ = nullptr;
+    QWidget* hold_ = nullptr;
+    double lightness_ = 0.0;
 };
 
 } // namespace orvane

@@ -82,9 +82,9 @@ CalcButton::CalcButton(QWidget* parent)
     , longPressTimer_(new QTimer(this))
     , splashGrowth_(new QVariantAnimation(this))
     , splashFade_(new QVariantAnimation(this)) {
-    // Keys are driven by the pointer; the keyboard goes through the key mapping instead,
-    // so Space on a focused key must not press it behind the mapping's back.
-    setFocusPolicy(Qt::NoFocus);
+    // Tab and the arrows reach the keys, for keyboard and switch users; a click never gives a
+    // key focus, so a pointer user never sees a focus ring. Space presses the focused key.
+    setFocusPolicy(Qt::TabFocus);
 
     longPressTimer_->setSingleShot(true);
     connect(longPressTimer_, &QTimer::timeout, this, [this] { runLongPress(); });

@@ -39,6 +39,12 @@ struct BtnDef {
     BtnStyle style = BtnStyle::number;
 };
 
+// The ring around the key that has keyboard focus: the action keys' accent, light on the dark
+// theme and dark on the light one.
+inline constexpr std::uint32_t FocusRingDark = 0xFF88BBDD;
+inline constexpr std::uint32_t FocusRingLight = 0xFF1A5C9A;
+inline constexpr double FocusRingWidth = 2.0;
+
 inline constexpr std::size_t RowCount = 7;
 
 // The keypad's rows from top to bottom, each left to right. Only STO's style depends on

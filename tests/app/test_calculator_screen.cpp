@@ -3,12 +3,17 @@
 #include "app/preferences_store.h"
 #include "app/settings.h"
 #include "app/settings_sheet.h"
+#include "display/number_format.h"
 #include "display/stack_display.h"
 #include "engine/key_labels.h"
 #include "keypad/button_grid.h"
 #include "keypad/calc_button.h"
 
 #include <QAccessible>
+#include <QClipboard>
+#include <QGuiApplication>
+#include <QLabel>
+#include <QAction>
 #include <QKeyEvent>
 #include <QStyleHints>
 #include <QPointer>
@@ -59,6 +64,12 @@ private slots:
     void keyboardDrivesEngine();
     void shortcutsPressTheirKeys_data();
     void shortcutsPressTheirKeys();
+    void pasteTakesOneNumber_data();
+    void pasteTakesOneNumber();
+    void copyTakesLevelOneAsShown();
+    void escapeClosesTheSheetAndArmsNothing();
+    void settingsWithoutTheHold();
+    void focusTravelsOverTheKeysAndSpacePresses();
     void keyboardIgnoresReleasesAndModifiers();
     void autoRepeatRepeatsLabel();
     void keysReachNothingAfterScreenIsGone();
@@ -331,6 +342,171 @@ void TestCalculatorScreen::shortcutsPressTheirKeys() {
     QCOMPARE(screen_->refreshCount() - refreshes, refused ? 0 : 1);
 }
 
+void TestCalculatorScreen::pasteTakesOneNumber_data() {
+    QTest::addColumn<QStringList>("before");
+    QTest::addColumn<QString>("clipboard");
+    QTest::addColumn<QString>("stack"); // level 1 first, as the display shows the values
+
+    const QStringList five{"5", "ENTER"};
+    QTest::newRow("plain") << five << "42" << "42 5";
+    QTest::newRow("grouped, with space around") << five << "  1,234,567.5\n" << "1234567.5 5";
+    QTest::newRow("signed") << five << QString::fromUtf8("\u22127") << "-7 5";
+    QTest::newRow("exponent") << five << "1.5E-7" << "1.5e-7 5";
+    QTest::newRow("Infinity") << five << "-Infinity" << "-Infinity 5";
+    QTest::newRow("a number being typed is entered first") << QStringList{"5", "ENTER", "3"}
+                                                           << "2" << "2 3 5";
+    QTest::newRow("two numbers") << five << "1 2" << "5 not a number";
+    QTest::newRow("letters") << five << "abc" << "5 not a number";
+    QTest::newRow("empty") << five << "" << "5 not a number";
+    QTest::newRow("a megabyte") << five << QString(1 << 20, u'9') << "5 not a number";
+}
+
+void TestCalculatorScreen::pasteTakesOneNumber() {
+    QFETCH(QStringList, before);
+    QFETCH(QString, clipboard);
+    QFETCH(QString, stack);
+
+    makeScreen();
+    QVERIFY(QTest::qWaitForWindowActive(window_.get()));
+    for (const QString& k : before) {
+        screen_->onButton(k.toStdString());
+    }
+    const std::size_t snapshots = screen_->engine().historyLength();
+    QGuiApplication::clipboard()->setText(clipboard);
+    QTest::keyClick(window_.get(), Qt::Key_V, Qt::ControlModifier);
+
+    QStringList shown;
+    for (const double v : screen_->engine().stack()) {
+        shown << QString::fromStdString(fmt(-1, false, v));
+    }
+    QLabel* message = screen_->display()->messageLabel();
+    if (message->isVisible()) {
+        shown << message->text();
+    }
+    QCOMPARE(shown.join(u' '), stack);
+    const bool refused = stack.endsWith(u"not a number");
+    const bool typing = before.last() != u"ENTER";
+    // A paste is one snapshot, after the one that entering a typed number takes.
+    QCOMPARE(screen_->engine().historyLength(), snapshots + (refused ? 0 : typing ? 2 : 1));
+    if (refused) {
+        // The message goes with the next key.
+        screen_->onButton("1");
+        QVERIFY(!message->isVisible());
+    }
+}
+
+void TestCalculatorScreen::copyTakesLevelOneAsShown() {
+    makeScreen();
+    QVERIFY(QTest::qWaitForWindowActive(window_.get()));
+    screen_->changeSetting(Settings{.thousandsSep = true}, Setting::thousandsSep);
+    for (const char* k : {"1", "2", "3", "4", "5", "6", "7", "ENTER"}) {
+        screen_->onButton(k);
+    }
+    QTest::keyClick(window_.get(), Qt::Key_C, Qt::ControlModifier);
+    QTRY_COMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("1,234,567"));
+    QTRY_VERIFY(screen_->display()->isCopied(3));
+
+    for (const char* k : {"1", "2", ".", "5"}) {
+        screen_->onButton(k);
+    }
+    QTest::keyClick(window_.get(), Qt::Key_C, Qt::ControlModifier);
+    QTRY_COMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("12.5"));
+}
+
+void TestCalculatorScreen::escapeClosesTheSheetAndArmsNothing() {
+    makeScreen();
+    QVERIFY(QTest::qWaitForWindowActive(window_.get()));
+    for (const char* k : {"5", "ENTER", "STO", "M1"}) {
+        screen_->onButton(k);
+    }
+    screen_->openSettings();
+    QPointer<SettingsSheet> sheet = screen_->settingsSheet();
+    QVERIFY(sheet);
+    const int refreshes = screen_->refreshCount();
+    QTest::keyClick(window_.get(), Qt::Key_Escape);
+    QVERIFY(!screen_->engine().clearMode());
+    QCOMPARE(screen_->refreshCount(), refreshes);
+    QTRY_VERIFY(sheet.isNull());
+
+    // With the sheet gone, Escape is CLR again.
+    QTest::keyClick(window_.get(), Qt::Key_Escape);
+    QVERIFY(screen_->engine().clearMode());
+}
+
+void TestCalculatorScreen::settingsWithoutTheHold() {
+    makeScreen();
+    QVERIFY(QTest::qWaitForWindowActive(window_.get()));
+    QTest::keyClick(window_.get(), Qt::Key_Comma, Qt::ControlModifier);
+    QVERIFY(screen_->settingsSheet() != nullptr);
+    QTRY_VERIFY(screen_->settingsSheet() == nullptr || screen_->settingsSheet()->isVisible());
+
+    // The display's right-click menu offers the same three.
+    QStringList offered;
+    for (const QAction* action : screen_->display()->actions()) {
+        offered << action->text() + u' ' + action->shortcut().toString();
+    }
+    QCOMPARE(offered, (QStringList{"Copy Ctrl+C", "Paste Ctrl+V", QString::fromUtf8("Settings\u2026 Ctrl+,")}));
+    QCOMPARE(screen_->display()->contextMenuPolicy(), Qt::ActionsContextMenu);
+}
+
+void TestCalculatorScreen::focusTravelsOverTheKeysAndSpacePresses() {
+    makeScreen();
+    QVERIFY(QTest::qWaitForWindowActive(window_.get()));
+    ButtonGrid* grid = screen_->grid();
+    QWidget* ring = grid->focusRing();
+    const auto focused = [] { return qobject_cast<CalcButton*>(QApplication::focusWidget()); };
+    // Keys go where the platform sends them: to the focused widget, else the window.
+    const auto press = [&](Qt::Key key, Qt::KeyboardModifiers mods = Qt::NoModifier) {
+        QWidget* target = QApplication::focusWidget();
+        QTest::keyClick(target != nullptr ? target : window_.get(), key, mods);
+    };
+    const auto ringOn = [&](std::string_view label) {
+        return ring->isVisible() && ring->geometry() == grid->button(label)->geometry();
+    };
+
+    // A pointer user never gets a focused key: none at the start, none after a click.
+    QVERIFY(focused() == nullptr);
+    QTest::mouseClick(grid->button(keys::Digit5), Qt::LeftButton);
+    QTest::mouseClick(grid->button(keys::Enter), Qt::LeftButton);
+    QVERIFY(focused() == nullptr);
+    QVERIFY(!ring->isVisible());
+    const int refreshes = screen_->refreshCount();
+    press(Qt::Key_Space);
+    QCOMPARE(screen_->refreshCount(), refreshes);
+
+    // Tab goes to the first key that takes taps (the empty registers do not), then the arrows.
+    press(Qt::Key_Tab);
+    QCOMPARE(focused(), grid->button(keys::Undo));
+    QVERIFY(ringOn(keys::Undo));
+    press(Qt::Key_Right);
+    QCOMPARE(focused(), grid->button(keys::Store));
+    press(Qt::Key_Left);
+    press(Qt::Key_Down);
+    QCOMPARE(focused(), grid->button(keys::Enter));
+    press(Qt::Key_Down);
+    QCOMPARE(focused(), grid->button(keys::Digit7));
+    QVERIFY(ringOn(keys::Digit7));
+    press(Qt::Key_Tab, Qt::ShiftModifier);
+    QVERIFY(focused() != nullptr && focused() != grid->button(keys::Digit7));
+    press(Qt::Key_Tab);
+    QCOMPARE(focused(), grid->button(keys::Digit7));
+
+    // Space presses the focused key as a tap does.
+    press(Qt::Key_Space);
+    QCOMPARE(screen_->engine().buffer(), std::string("7"));
+    QCOMPARE(screen_->refreshCount(), refreshes + 1);
+
+    // The ring shows in both themes, in the theme's ring colour.
+    for (const double lightness : {0.0, 1.0}) {
+        screen_->setLightness(lightness);
+        const QImage image = grid->grab().toImage();
+        const QRect key = grid->button(keys::Digit7)->geometry();
+        const QRgb expected = lightness == 0.0 ? 0xFF88BBDD : 0xFF1A5C9A;
+        QCOMPARE(QString::number(image.pixel(key.center().x(), key.top() + 1), 16),
+                 QString::number(expected, 16));
+    }
+}
+
 void TestCalculatorScreen::keyboardDrivesEngine() {
     makeScreen();
     typeKey(window_.get(), Qt::Key_1, "1");
@@ -472,7 +648,7 @@ void TestCalculatorScreen::keysReachCalculatorWhileSheetIsOpen() {
     typeKey(window_.get(), Qt::Key_2, "2");
     QCOMPARE(screen_->engine().buffer(), std::string("42"));
     QCOMPARE(std::get<InputRow>(screen_->display()->rows()[3]).text, std::string("42"));
-    typeKey(window_.get(), Qt::Key_Escape); // CLR abandons the typing; the sheet stays
+    typeKey(window_.get(), Qt::Key_Delete); // DROP abandons the typing; the sheet stays
     QVERIFY(!screen_->engine().entering());
     QVERIFY(screen_->settingsSheet());
 }

@@ -9,6 +9,7 @@
 #include <QApplication>
 #include <QScrollArea>
 #include <QTemporaryDir>
+#include <QScreen>
 #include <QTest>
 
 #include <memory>
@@ -29,6 +30,9 @@ private slots:
     void everyChoiceIsStored_data();
     void everyChoiceIsStored();
     void choiceBeforeLoadIsKept();
+    void windowComesBackWhereItWasClosed_data();
+    void windowComesBackWhereItWasClosed();
+    void ctrlQCloses();
     void settingsSheetFitsEveryWindowSize_data();
     void settingsSheetFitsEveryWindowSize();
 
@@ -158,6 +162,53 @@ void TestOrvaneApp::choiceBeforeLoadIsKept() {
     QCOMPARE(storedTheme(), std::optional<QString>(QStringLiteral("light")));
     QCOMPARE(app_->themeMode(), ThemeSetting::light);
     QTRY_COMPARE(app_->lightness(), 1.0);
+}
+
+void TestOrvaneApp::windowComesBackWhereItWasClosed_data() {
+    QTest::addColumn<QRect>("stored");
+    QTest::addColumn<QRect>("placed"); // on the offscreen test screen of 800x800
+
+    QTest::newRow("where it was") << QRect(40, 30, 320, 500) << QRect(40, 30, 320, 500);
+    QTest::newRow("moved back onto a smaller screen") << QRect(700, 500, 400, 700)
+                                                      << QRect(400, 100, 400, 700);
+}
+
+void TestOrvaneApp::windowComesBackWhereItWasClosed() {
+    QFETCH(QRect, stored);
+    QFETCH(QRect, placed);
+    {
+        auto s = PreferencesStore::openFile(prefsPath_);
+        QVERIFY(s);
+        s->writeInt(prefkeys::WindowX, stored.x());
+        s->writeInt(prefkeys::WindowY, stored.y());
+        s->writeInt(prefkeys::WindowWidth, stored.width());
+        s->writeInt(prefkeys::WindowHeight, stored.height());
+        s->flush();
+    }
+    QCOMPARE(QGuiApplication::primaryScreen()->availableGeometry(), QRect(0, 0, 800, 800));
+    app_ = std::make_unique<OrvaneApp>();
+    app_->show();
+    waitForLoad();
+    QTRY_COMPARE(app_->geometry(), placed);
+
+    app_->setGeometry(50, 60, 300, 520);
+    app_->close();
+    auto s = test::storedOnDisk(this, prefsPath_,
+                                dir_->filePath(QStringLiteral("copy-%1.conf").arg(++copies_)));
+    QVERIFY(s);
+    QCOMPARE(QRect(int(s->readInt(prefkeys::WindowX).value_or(-1)),
+                   int(s->readInt(prefkeys::WindowY).value_or(-1)),
+                   int(s->readInt(prefkeys::WindowWidth).value_or(-1)),
+                   int(s->readInt(prefkeys::WindowHeight).value_or(-1))),
+             QRect(50, 60, 300, 520));
+}
+
+void TestOrvaneApp::ctrlQCloses() {
+    app_ = std::make_unique<OrvaneApp>();
+    app_->show();
+    QVERIFY(QTest::qWaitForWindowActive(app_.get()));
+    QTest::keyClick(app_.get(), Qt::Key_Q, Qt::ControlModifier);
+    QVERIFY(!app_->isVisible());
 }
 
 void TestOrvaneApp::settingsSheetFitsEveryWindowSize_data() {

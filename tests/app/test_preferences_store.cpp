@@ -1,5 +1,6 @@
 #include "app/preferences_store.h"
 #include "app/settings.h"
+#include "app/shared_store.h"
 #include "app_test_support.h"
 #include "app/theme.h"
 
@@ -13,6 +14,7 @@
 #include <QStorageInfo>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 
 #include <limits>
 #include <memory>
@@ -111,6 +113,7 @@ private slots:
     void requestsBeforeLoadShareItAndAreAnsweredLater();
     void requestAfterLoadIsAnsweredLater();
     void requestWithDeletedContextGetsNothing();
+    void loadWaitsUntilTheLastHoldGoes();
     void failedLoadDeliversNothingAndKeepsFile_data();
     void failedLoadDeliversNothingAndKeepsFile();
 
@@ -434,6 +437,47 @@ void TestPreferencesStore::requestWithDeletedContextGetsNothing() {
     gone.reset();
     QTRY_VERIFY(keptCalled);
     QVERIFY(!goneCalled);
+}
+
+void TestPreferencesStore::loadWaitsUntilTheLastHoldGoes() {
+    const QString file = path(QStringLiteral("settings.conf"));
+    writeBytes(file, "[General]\nthemeMode=light\n");
+    PreferencesStore::useFileForShared(file);
+    const int loadsBefore = PreferencesStore::sharedLoadsStarted();
+    // Every call queued on the event loop before `marker` has run once it is set.
+    const auto eventLoopTurn = [] {
+        bool marker = false;
+        QTimer::singleShot(0, [&] { marker = true; });
+        return QTest::qWaitFor([&] { return marker; });
+    };
+
+    QObject context;
+    std::vector<QString> answered;
+    auto first = std::make_unique<orvane::SharedLoadHold>();
+    auto second = std::make_unique<orvane::SharedLoadHold>();
+    PreferencesStore::obtainShared(&context, [&](PreferencesStore& store) {
+        answered.push_back(store.readString(orvane::prefkeys::ThemeMode).value_or(QString()));
+    });
+    QVERIFY(eventLoopTurn());
+    QCOMPARE(PreferencesStore::sharedLoadsStarted(), loadsBefore);
+
+    first.reset();
+    QVERIFY(eventLoopTurn());
+    QCOMPARE(PreferencesStore::sharedLoadsStarted(), loadsBefore);
+    QVERIFY(answered.empty());
+
+    // The last hold going starts the one load, for every request taken meanwhile.
+    second.reset();
+    QCOMPARE(PreferencesStore::sharedLoadsStarted(), loadsBefore + 1);
+    QTRY_COMPARE(answered, std::vector<QString>{QStringLiteral("light")});
+
+    // Once loaded, a hold changes nothing.
+    const orvane::SharedLoadHold late;
+    PreferencesStore::obtainShared(&context, [&](PreferencesStore&) {
+        answered.push_back(QStringLiteral("after"));
+    });
+    QTRY_COMPARE(answered.size(), std::size_t(2));
+    QCOMPARE(PreferencesStore::sharedLoadsStarted(), loadsBefore + 1);
 }
 
 void TestPreferencesStore::failedLoadDeliversNothingAndKeepsFile_data() {

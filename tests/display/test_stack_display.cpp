@@ -511,13 +511,16 @@ void TestStackDisplay::rowsReadAsStaticText() {
 void TestStackDisplay::accessibleRowsFollowRebuilds() {
     QAccessibleInterface* panel = QAccessible::queryAccessibleInterface(display_.get());
     QCOMPARE(panel->text(QAccessible::Name), QStringLiteral("Stack"));
-    // The four rows, then the depth notice, which reads as invisible while it is hidden.
-    QCOMPARE(panel->childCount(), 5);
+    // The four rows, then the depth notice and the message, which read as invisible while
+    // they are hidden.
+    QCOMPARE(panel->childCount(), 6);
     for (int i = 0; i < 4; ++i) {
         QCOMPARE(panel->child(i)->object(), display_->rowView(static_cast<std::size_t>(i)));
     }
     QCOMPARE(panel->child(4)->object(), display_->depthLabel());
+    QCOMPARE(panel->child(5)->object(), display_->messageLabel());
     QVERIFY(panel->child(4)->state().invisible);
+    QVERIFY(panel->child(5)->state().invisible);
 
     // An interface asked for once keeps answering with what the row shows now.
     QAccessibleInterface* bottom = panel->child(3);

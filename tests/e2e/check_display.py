@@ -223,6 +223,14 @@ def check():
         raise Failure(f"Memory 1 should be unavailable and 'Empty', "
                       f"reads {memory1.description!r}, available={available(memory1)}")
 
+    # Keys without a typing key give their shortcut as the Press action's key binding.
+    # A key without a typing key says its shortcut. (Qt 6.4's bridge answers the Action
+    # interface's GetKeyBinding with an error, so the description, which the tooltip gives, is
+    # where a screen reader finds it.)
+    swap = wait_for("the Swap key", lambda: (find(app, "Swap", pyatspi.ROLE_PUSH_BUTTON), None))
+    wait_for("the Swap key to name its shortcut X",
+             lambda: (swap.description == "Swap (X)", swap.description))
+
     press(enter)
     wait_for("level 2 to read 15 after pressing Enter", lambda: reads(row2, "Level 2: 15"))
     wait_for("Add to become available", lambda: (available(add), add.getState().getStates()))

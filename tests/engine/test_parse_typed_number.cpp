@@ -16,6 +16,9 @@ private slots:
     void literal();
     void notALiteral_data();
     void notALiteral();
+    void pasted_data();
+    void pasted();
+    void hugePasteIsRefused();
 };
 
 void TestParseTypedNumber::literal_data() {
@@ -107,6 +110,78 @@ void TestParseTypedNumber::notALiteral_data() {
 void TestParseTypedNumber::notALiteral() {
     QFETCH(QString, text);
     QVERIFY(!parseTypedNumber(text.toStdString()).has_value());
+}
+
+void TestParseTypedNumber::pasted_data() {
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<bool>("isNumber");
+    QTest::addColumn<double>("value");
+
+    const auto number = [](const char* name, const QString& text, double value) {
+        QTest::newRow(name) << text << true << value;
+    };
+    const auto refused = [](const char* name, const QString& text) {
+        QTest::newRow(name) << text << false << 0.0;
+    };
+    number("plain", "42", 42);
+    number("surrounding space", " \t 1234.5 \n", 1234.5);
+    number("grouped as the display shows it", "1,234,567.25", 1234567.25);
+    number("grouped negative", "-9,876,543.21", -9876543.21);
+    number("minus sign", QString::fromUtf8("\u22127.5"), -7.5);
+    number("plus sign", "+3", 3);
+    number("exponent", "1.5e-7", 1.5e-7);
+    number("capital exponent with plus", "2E+21", 2e21);
+    number("exponent with minus sign", QString::fromUtf8("4e\u22122"), 0.04);
+    number("point first", ".5", 0.5);
+    number("point last", "5.", 5);
+    number("Infinity", "Infinity", Inf);
+    number("-Infinity", "-Infinity", -Inf);
+    number("infinity in any case", "INFINITY", Inf);
+    number("negative zero", "-0", -0.0);
+    number("overflow", "1e999", Inf);
+    number("more digits than a double holds", "0.1000000000000000055511151231257827", 0.1);
+
+    refused("empty", "");
+    refused("only space", "   ");
+    refused("two numbers", "1 2");
+    refused("two numbers on two lines", "1\n2");
+    refused("letters", "abc");
+    refused("number with a unit", "12 kg");
+    refused("Error", "Error");
+    refused("NaN", "NaN");
+    refused("lone point", ".");
+    refused("lone minus", "-");
+    refused("comma as decimal point", "1,5");
+    refused("group of two", "12,34");
+    refused("group of four", "1,2345");
+    refused("leading comma", ",123");
+    refused("trailing comma", "123,");
+    refused("comma after the point", "1.234,5");
+    refused("exponent without digits", "1e");
+    refused("two signs", "--1");
+    refused("hex", "0x1F");
+}
+
+void TestParseTypedNumber::pasted() {
+    QFETCH(QString, text);
+    QFETCH(bool, isNumber);
+    QFETCH(double, value);
+
+    const auto result = parsePastedNumber(text.toStdString());
+    QCOMPARE(result.has_value(), isNumber);
+    if (isNumber) {
+        QCOMPARE(valueText(*result), valueText(value));
+    }
+}
+
+void TestParseTypedNumber::hugePasteIsRefused() {
+    // A megabyte of digits is no number a person means; it is refused without reading it all.
+    const std::string megabyte(1 << 20, '7');
+    QVERIFY(!parsePastedNumber(megabyte));
+    QVERIFY(!parsePastedNumber(std::string(1 << 20, ' ') + "5" + std::string(1 << 20, 'x')));
+    // Space around a number does not count against it.
+    QCOMPARE(parsePastedNumber(std::string(1 << 20, ' ') + "5" + std::string(1 << 20, ' ')),
+             std::optional<double>(5));
 }
 
 QTEST_GUILESS_MAIN(TestParseTypedNumber)

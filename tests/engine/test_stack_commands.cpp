@@ -10,6 +10,8 @@ class TestStackCommands : public QObject {
     Q_OBJECT
 
 private slots:
+    void enteredValue_data();
+    void enteredValue();
     void stackAfterKeys_data();
     void stackAfterKeys();
     void snapshotIsStackBeforeKey_data();
@@ -205,6 +207,36 @@ void TestStackCommands::rollOnDeepStack() {
     engine.onButton("UNDO");
     QCOMPARE(engine.stack().top(), 1.0);
     QCOMPARE(engine.stack().at(Depth - 1), double(Depth));
+}
+
+void TestStackCommands::enteredValue_data() {
+    QTest::addColumn<QStringList>("keys");
+    QTest::addColumn<QString>("stack");
+    QTest::addColumn<int>("snapshots");
+
+    QTest::newRow("on an empty stack") << QStringList{} << "[2.5]" << 1;
+    QTest::newRow("above X") << QStringList{"7", "ENTER"} << "[2.5, 7]" << 2;
+    QTest::newRow("a typed number is entered first")
+        << QStringList{"7", "ENTER", "3"} << "[2.5, 3, 7]" << 3;
+    QTest::newRow("an armed STO is disarmed") << QStringList{"7", "ENTER", "STO"} << "[2.5, 7]"
+                                              << 2;
+}
+
+void TestStackCommands::enteredValue() {
+    QFETCH(QStringList, keys);
+    QFETCH(QString, stack);
+    QFETCH(int, snapshots);
+
+    CalculatorEngine engine;
+    press(engine, keys);
+    engine.enterValue(2.5);
+    QCOMPARE(valuesText(engine.stack()), stack);
+    QCOMPARE(engine.historyLength(), std::size_t(snapshots));
+    QVERIFY(!engine.entering());
+    QVERIFY(!engine.storeMode());
+    // One UNDO takes the paste back, and leaves what was there before it.
+    engine.onButton("UNDO");
+    QCOMPARE(engine.stackDepth(), std::size_t(stack.count(u',')));
 }
 
 QTEST_GUILESS_MAIN(TestStackCommands)

@@ -120,6 +120,16 @@ bool sanitizerSpoke(const QByteArray& err) {
 
 } // namespace
 
+// Owns a started process and ends it, if it still runs, when it goes out of scope.
+struct KillOnExit {
+    void operator()(QProcess* process) const {
+        process->kill();
+        process->waitForFinished();
+        delete process;
+    }
+};
+using RunningProcess = std::unique_ptr<QProcess, KillOnExit>;
+
 class TestHostileLaunch : public QObject {
     Q_OBJECT
 
@@ -141,8 +151,8 @@ private:
     };
     Home makeHome(bool forNobody) const;
     // Starts `program` in `home`, as nobody when asked.
-    std::unique_ptr<QProcess> start(const QString& program, const QStringList& args,
-                                    const Home& home, bool asNobody) const;
+    RunningProcess start(const QString& program, const QStringList& args, const Home& home,
+                         bool asNobody) const;
 
     qint64 usualStartMs_ = 0;
     bool canRunAsNobody_ = false;
@@ -155,10 +165,6 @@ void TestHostileLaunch::initTestCase() {
     const Home home = makeHome(false);
     const auto app = start(QStringLiteral(ORVANE_BINARY), {}, home, false);
     QVERIFY(app);
-    const auto stop = qScopeGuard([&] {
-        app->kill();
-        app->waitForFinished();
-    });
     QElapsedTimer clock;
     clock.start();
     const auto idle = msUntilIdle(*app, clock, 4 * HangMs);
@@ -200,9 +206,9 @@ TestHostileLaunch::Home TestHostileLaunch::makeHome(bool forNobody) const {
     return home;
 }
 
-std::unique_ptr<QProcess> TestHostileLaunch::start(const QString& program, const QStringList& args,
-                                                   const Home& home, bool asNobody) const {
-    auto process = std::make_unique<QProcess>();
+RunningProcess TestHostileLaunch::start(const QString& program, const QStringList& args,
+                                        const Home& home, bool asNobody) const {
+    RunningProcess process(new QProcess);
     process->setProcessEnvironment(home.env);
     if (asNobody) {
         process->start(QStringLiteral("setpriv"),
@@ -305,10 +311,6 @@ void TestHostileLaunch::startsStaysUpAndKeepsFile() {
     {
         const auto app = start(QStringLiteral(ORVANE_BINARY), {}, home, asNobody);
         QVERIFY(app);
-        const auto stop = qScopeGuard([&] {
-            app->kill();
-            app->waitForFinished();
-        });
         QElapsedTimer clock;
         clock.start();
 
@@ -341,10 +343,6 @@ void TestHostileLaunch::startsStaysUpAndKeepsFile() {
         const auto app =
             start(QStringLiteral(ORVANE_CLOSE_AFTER), {QStringLiteral("300")}, home, asNobody);
         QVERIFY(app);
-        const auto stop = qScopeGuard([&] {
-            app->kill();
-            app->waitForFinished();
-        });
         // The quit waits for the load to end, and 8 MB take seconds to parse (over ten
         // under AddressSanitizer): a long wait there is not a hang.
         const bool ended = app->waitForFinished(kind.startsWith(u"8 MB") ? 12 * HangMs : HangMs);

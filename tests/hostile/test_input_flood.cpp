@@ -5,8 +5,10 @@
 #include "app/orvane_app.h"
 #include "app/preferences_store.h"
 #include "engine/calculator_engine.h"
+#include "engine/key_labels.h"
 #include "keypad/key_event_adapter.h"
 #include "keypad/key_mapping.h"
+#include "keypad/key_shortcuts.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -19,6 +21,7 @@
 #include <bit>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -81,6 +84,24 @@ std::unique_ptr<QKeyEvent> floodEvent(QRandomGenerator& rng) {
     const bool autoRepeat = !release && rng.bounded(100) < 8;
     return std::make_unique<QKeyEvent>(release ? QEvent::KeyRelease : QEvent::KeyPress, def->key,
                                        mods, QString::fromLatin1(def->text), autoRepeat);
+}
+
+// The key whose shortcut a press is (Ctrl+Delete is AC), auto-repeated or not. Only keys that
+// never refuse a tap have shortcuts among the flood's keys.
+std::optional<std::string_view> shortcutLabel(const QKeyEvent& event) {
+    if (event.type() != QEvent::KeyPress) {
+        return std::nullopt;
+    }
+    const QKeySequence pressed(event.keyCombination());
+    for (const std::string_view label : keys::All) {
+        const std::string_view shortcut = detail::keyShortcut(label);
+        if (!shortcut.empty() &&
+            QKeySequence::fromString(QString::fromUtf8(shortcut.data(), qsizetype(shortcut.size())),
+                                     QKeySequence::PortableText) == pressed) {
+            return label;
+        }
+    }
+    return std::nullopt;
 }
 
 std::vector<std::uint64_t> stackBits(const ValueStack& stack) {
@@ -160,6 +181,9 @@ void TestInputFlood::floodThroughWindowMatchesEngine() {
         for (int i = 0; i < EventsPerBatch && posted < FloodEvents; ++i, ++posted) {
             auto event = floodEvent(rng);
             if (const auto label = acceptedKeyLabel(keyEventRecord(*event))) {
+                expected.onButton(*label);
+                ++accepted;
+            } else if (const auto label = shortcutLabel(*event)) {
                 expected.onButton(*label);
                 ++accepted;
             }

@@ -69,6 +69,7 @@ private slots:
 
     void longPressOnAcOpensSettingsOnly();
     void longPressOnAnotherKeyIsAPlainTap();
+    void acHoldShowsItsProgress();
     void refusedKeyShowsNoPress();
 
     void rowsFillTheHeight();
@@ -254,6 +255,29 @@ void TestButtonGrid::longPressOnAcOpensSettingsOnly() {
     // The next short press is an ordinary tap again.
     QTest::mouseClick(ac, Qt::LeftButton);
     QCOMPARE(log_, (Log{"settings", "haptic", "AC"}));
+}
+
+void TestButtonGrid::acHoldShowsItsProgress() {
+    CalcButton* ac = key(k::AllClear);
+    QCOMPARE(grid_->holdProgress(), 0.0);
+    QTest::mousePress(ac, Qt::LeftButton);
+    QTRY_VERIFY(grid_->holdProgress() > 0.3);
+    QVERIFY(grid_->holdProgress() < 1.0);
+    // The bar fills from the left along the bottom of AC's face.
+    const QImage image = grid_->grab().toImage();
+    const QRect face = ac->geometry();
+    QCOMPARE(QString::number(image.pixel(face.left() + 10, face.bottom() - 9), 16),
+             QString::number(0xFF88BBDDu, 16));
+    // Let go early: AC, and the bar goes.
+    QTest::mouseRelease(ac, Qt::LeftButton);
+    QCOMPARE(grid_->holdProgress(), 0.0);
+    QCOMPARE(log_, (Log{"haptic", "AC"}));
+
+    // Held to the end: the settings, and the bar goes as well.
+    QTest::mousePress(ac, Qt::LeftButton);
+    QTRY_COMPARE(log_, (Log{"haptic", "AC", "settings"}));
+    QCOMPARE(grid_->holdProgress(), 0.0);
+    QTest::mouseRelease(ac, Qt::LeftButton);
 }
 
 void TestButtonGrid::longPressOnAnotherKeyIsAPlainTap() {

@@ -176,7 +176,7 @@ void TestCalcButton::keyIsNamedInWords() {
     button_->setDefinition({k::Backspace, BtnStyle::action});
     // The key still shows its sign; only assistive technology hears the word.
     QCOMPARE(button_->text(), QString::fromUtf8("\u232B"));
-    QCOMPARE(button_->focusPolicy(), Qt::NoFocus);
+    QCOMPARE(button_->focusPolicy(), Qt::TabFocus);
     QAccessibleInterface* iface = accessible(button_.get());
     QCOMPARE(iface->role(), QAccessible::Button);
     QCOMPARE(iface->text(QAccessible::Name), QStringLiteral("Backspace"));

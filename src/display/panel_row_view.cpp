@@ -2,6 +2,7 @@
 
 #include <QAccessible>
 #include <QAccessibleWidget>
+#include <QCoreApplication>
 #include <QColor>
 #include <QFont>
 #include <QFontMetrics>
@@ -11,7 +12,10 @@
 #include <QTransform>
 
 #include <algorithm>
+#include <cmath>
+#include <cstdint>
 #include <utility>
+#include <vector>
 
 namespace orvane::detail {
 namespace {
@@ -44,6 +48,21 @@ QAccessibleInterface* panelRowAccessibleFactory(const QString& className, QObjec
     return nullptr;
 }
 
+// One column of a row as painted: what is drawn, where and how large. The value column's
+// text and font are those valueText() chose for its room, so however a value is fitted, a
+// piece is found again exactly when it would be drawn the same.
+struct PieceKey {
+    bool value = false; // the value column (right-aligned), else the label column (left-aligned)
+    QString text;
+    QFont font;
+    std::uint32_t color = 0;
+    int width = 0;
+    int height = 0;
+    qreal ratio = 1;
+
+    bool operator==(const PieceKey&) const = default;
+};
+
 // `text` laid out in `font` once, plain text, as it is drawn.
 QStaticText laidOut(const QString& text, const QFont& font) {
     QStaticText result(text);
@@ -52,7 +71,125 @@ QStaticText laidOut(const QString& text, const QFont& font) {
     return result;
 }
 
+// A blank piece for `key`: `reuse` itself when it has the right size, so that a piece drawn in
+// place of an evicted one touches no fresh memory (on some machines each new page costs more
+// than drawing the whole piece).
+QImage blankPiece(const PieceKey& key, QImage reuse) {
+    const QSize size(std::max(1, static_cast<int>(std::ceil(key.width * key.ratio))),
+                     std::max(1, static_cast<int>(std::ceil(key.height * key.ratio))));
+    QImage image = reuse.size() == size && reuse.format() == QImage::Format_RGB32
+                       ? std::move(reuse)
+                       : QImage(size, QImage::Format_RGB32);
+    image.setDevicePixelRatio(key.ratio);
+    image.fill(QColor::fromRgba(panel::Background));
+    return image;
+}
+
+QImage drawPiece(const PieceKey& key, QImage reuse) {
+    QImage image = blankPiece(key, std::move(reuse));
+    if (key.text.isEmpty()) {
+        return image;
+    }
+    const QStaticText text = laidOut(key.text, key.font);
+    const QSizeF size = text.size();
+    QPainter painter(&image);
+    painter.setFont(key.font);
+    painter.setPen(QColor::fromRgba(key.color));
+    painter.drawStaticText(
+        QPointF(key.value ? key.width - size.width() : 0, (key.height - size.height()) / 2), text);
+    return image;
+}
+
+class PieceCache {
+public:
+    QImage piece(const PieceKey& key) {
+        ++clock_;
+        for (Entry& e : entries_) {
+            if (e.key == key) {
+                e.used = clock_;
+                return e.image;
+            }
+        }
+        QImage image = drawPiece(key, std::exchange(spare_, QImage()));
+        ++drawn_;
+        bytes_ += static_cast<std::size_t>(image.sizeInBytes());
+        entries_.push_back(Entry{key, image, clock_});
+        // The piece just drawn stays even on its own over budget: a row is showing it.
+        const std::size_t budget = rowPieceBudget(key.ratio);
+        while (bytes_ > budget && entries_.size() > 1) {
+            auto oldest = std::min_element(
+                entries_.begin(), entries_.end() - 1,
+                [](const Entry& a, const Entry& b) { return a.used < b.used; });
+            bytes_ -= static_cast<std::size_t>(oldest->image.sizeInBytes());
+            // Kept for the next piece unless a row still shows it.
+            if (oldest->image.isDetached()) {
+                spare_ = std::move(oldest->image);
+            }
+            entries_.erase(oldest);
+        }
+        return image;
+    }
+
+    std::size_t bytes() const noexcept { return bytes_; }
+    std::size_t drawn() const noexcept { return drawn_; }
+
+    void clear() {
+        entries_.clear();
+        spare_ = QImage();
+        bytes_ = 0;
+        drawn_ = 0;
+    }
+
+private:
+    struct Entry {
+        PieceKey key;
+        QImage image;
+        std::uint64_t used = 0;
+    };
+    std::vector<Entry> entries_;
+    QImage spare_;
+    std::size_t bytes_ = 0;
+    std::size_t drawn_ = 0;
+    std::uint64_t clock_ = 0;
+};
+
+// Held until the application goes: images must not outlive the font database.
+PieceCache*& cacheSlot() {
+    static PieceCache* cache = nullptr;
+    return cache;
+}
+
+PieceCache& pieceCache() {
+    PieceCache*& cache = cacheSlot();
+    if (cache == nullptr) {
+        cache = new PieceCache;
+        qAddPostRoutine([] {
+            delete cacheSlot();
+            cacheSlot() = nullptr;
+        });
+    }
+    return *cache;
+}
+
 } // namespace
+
+std::size_t rowPieceBudget(qreal ratio) {
+    // A piece has ratio² times the pixels of one at ratio 1.
+    const qreal scale = std::max<qreal>(1, ratio * ratio);
+    return static_cast<std::size_t>(std::ceil(static_cast<qreal>(RowPieceBudget) * scale));
+}
+
+std::size_t rowPieceBytes() {
+    return pieceCache().bytes();
+}
+
+std::size_t rowPiecesDrawn() {
+    return pieceCache().drawn();
+}
+
+void clearRowPieces() {
+    pieceCache().clear();
+}
 
 QFont rowFont(RowFont font) {
     const FontSpec wanted = fontSpec(font);
@@ -92,6 +229,7 @@ void PanelRowView::setRow(const PanelRow& row, bool copied) {
         labelFont_ = rowFont(look_.labelFont);
         textFont_ = rowFont(look_.textFont);
     }
+    piecesDirty_ = true;
     // The words follow from the same row and flag as the look, so they change only with it.
     row_ = row;
     copied_ = copied;
@@ -110,41 +248,46 @@ int PanelRowView::labelColumnWidth() const {
     return std::min(width(), panel::LabelWidth + panel::Gap);
 }
 
-QStaticText PanelRowView::valueText(int room) const {
+PanelRowView::ValueText PanelRowView::valueText(int room) const {
     const QString text = QString::fromStdString(look_.text);
-    QStaticText result = laidOut(text, textFont_);
-    if (result.size().width() > room) {
-        // The last digits of a number matter most, so a text too wide loses its start.
-        result.setText(QFontMetrics(textFont_).elidedText(text, Qt::ElideLeft, room));
-        result.prepare(QTransform(), textFont_);
+    if (laidOut(text, textFont_).size().width() <= room) {
+        return {text, textFont_};
     }
-    return result;
+    // The last digits of a number matter most, so a text too wide loses its start.
+    return {QFontMetrics(textFont_).elidedText(text, Qt::ElideLeft, room), textFont_};
+}
+
+void PanelRowView::preparePieces() {
+    const int room = width() - labelColumnWidth();
+    const qreal ratio = devicePixelRatioF();
+    PieceCache& cache = pieceCache();
+    labelPiece_ = cache.piece(PieceKey{false, QString::fromStdString(look_.label), labelFont_,
+                                       look_.labelColor, labelColumnWidth(), height(), ratio});
+    if (room > 0) {
+        ValueText value = valueText(room);
+        valuePiece_ = cache.piece(PieceKey{true, std::move(value.text), std::move(value.font),
+                                           look_.textColor, room, height(), ratio});
+    } else {
+        valuePiece_ = QImage();
+    }
+    preparedWidth_ = width();
+    preparedRatio_ = ratio;
+    piecesDirty_ = false;
 }
 
 void PanelRowView::paintEvent(QPaintEvent*) {
-    QPainter painter(this);
-    painter.fillRect(rect(), QColor::fromRgba(panel::Background));
-    const auto middle = [this](const QStaticText& t) { return (height() - t.size().height()) / 2; };
-
-    // The label column clips its text; the value is right-aligned in the rest of the row.
-    const int labelWidth = labelColumnWidth();
-    const QStaticText label = laidOut(QString::fromStdString(look_.label), labelFont_);
-    painter.save();
-    painter.setClipRect(0, 0, labelWidth, height());
-    painter.setFont(labelFont_);
-    painter.setPen(QColor::fromRgba(look_.labelColor));
-    painter.drawStaticText(QPointF(0, middle(label)), label);
-    painter.restore();
-
-    const int room = width() - labelWidth;
-    if (room <= 0 || look_.text.empty()) {
+    if (width() <= 0) {
         return;
     }
-    const QStaticText value = valueText(room);
-    painter.setClipRect(labelWidth, 0, room, height());
-    painter.setFont(textFont_);
-    painter.setPen(QColor::fromRgba(look_.textColor));
-    painter.drawStaticText(QPointF(width() - value.size().width(), middle(value)), value);
+    if (piecesDirty_ || preparedWidth_ != width() || preparedRatio_ != devicePixelRatioF()) {
+        preparePieces();
+    }
+    // Both pieces are opaque and cover the row, so painting is two plain copies.
+    QPainter painter(this);
+    painter.drawImage(QPointF(0, 0), labelPiece_);
+    if (!valuePiece_.isNull()) {
+        painter.drawImage(QPointF(labelColumnWidth(), 0), valuePiece_);
+    }
 }
 
 void PanelRowView::mouseDoubleClickEvent(QMouseEvent* event) {

@@ -3,14 +3,32 @@
 #include "display/stack_rows.h"
 
 #include <QFont>
-#include <QStaticText>
+#include <QImage>
 #include <QString>
 #include <QWidget>
+
+#include <cstddef>
 
 namespace orvane::detail {
 
 // The font of one RowFont, built from fontSpec().
 QFont rowFont(RowFont font);
+
+// Rows show the same few texts over and over: a value moves up a place on ENTER and back on
+// DROP, and the labels never change. So each piece of a row (its label column, its value
+// column) is drawn once, opaque on the panel background, and later paints only copy it.
+// Shared by all rows; least recently used pieces go first once the pieces held pass
+// rowPieceBudget() bytes.
+inline constexpr std::size_t RowPieceBudget = 512 * 1024;
+// RowPieceBudget at a pixel ratio of 1, grown with the pixels of a piece (ratio²) above it,
+// so that at any ratio the four rows on screen and the values they last showed stay held.
+std::size_t rowPieceBudget(qreal ratio);
+// Bytes the row pieces hold now.
+std::size_t rowPieceBytes();
+// Pieces drawn since the last clearRowPieces(); a piece found again is not drawn.
+std::size_t rowPiecesDrawn();
+// Drops every piece, so the next paints draw afresh.
+void clearRowPieces();
 
 // One of the four places of the stack display: paints a stack row or the input row.
 // It only shows what it is given; the panel decides what a double click does.
@@ -41,8 +59,14 @@ protected:
     void mouseDoubleClickEvent(QMouseEvent* event) override;
 
 private:
-    // The value laid out for `room` pixels.
-    QStaticText valueText(int room) const;
+    // What the value column shows in `room` pixels: the text and the font it is drawn in.
+    // The one place that fits a value into its row; the pieces are found by what it returns.
+    struct ValueText {
+        QString text;
+        QFont font;
+    };
+    ValueText valueText(int room) const;
+    void preparePieces();
     // The label and the gap after it; the value column is the rest of the row.
     int labelColumnWidth() const;
 
@@ -51,6 +75,13 @@ private:
     bool copied_ = false;
     QFont labelFont_;
     QFont textFont_;
+    // The two columns as painted, fetched again only when the look, the width or the pixel
+    // ratio changes.
+    QImage labelPiece_;
+    QImage valuePiece_;
+    int preparedWidth_ = -1;
+    qreal preparedRatio_ = 0;
+    bool piecesDirty_ = true;
 };
 
 } // namespace orvane::detail

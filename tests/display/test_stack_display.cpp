@@ -112,6 +112,10 @@ bool anyPixel(const QImage& image, const QRect& area, const std::function<bool(Q
 
 } // namespace
 
+using detail::clearRowPieces;
+using detail::rowPieceBytes;
+using detail::RowPieceBudget;
+
 class TestStackDisplay : public QObject {
     Q_OBJECT
 
@@ -143,10 +147,11 @@ private slots:
     void depthShowsWhenLevelsAreHidden_data();
     void depthShowsWhenLevelsAreHidden();
     void wideValueStaysInItsColumn();
-    void repaintsMatchFreshPanels_data();
-    void repaintsMatchFreshPanels();
+    void reusedPiecesMatchFreshOnes_data();
+    void reusedPiecesMatchFreshOnes();
     void numbersDrawnAsTextLayoutDrawsThem_data();
     void numbersDrawnAsTextLayoutDrawsThem();
+    void piecesStayWithinTheirBudget();
 
 private:
     void setStack(const QList<double>& levels, bool entering = false, const QString& buffer = {},
@@ -668,7 +673,7 @@ Shown wide(QList<double> values, int width) {
 
 } // namespace
 
-void TestStackDisplay::repaintsMatchFreshPanels_data() {
+void TestStackDisplay::reusedPiecesMatchFreshOnes_data() {
     QTest::addColumn<ShownSteps>("steps");
     // Values move up a place on ENTER and back on DROP, and change colour as they reach or
     // leave level 1; typed text becomes a level. Each step must look exactly as it would if
@@ -685,13 +690,15 @@ void TestStackDisplay::repaintsMatchFreshPanels_data() {
                       wide({3, 1e20}, 360)};
 }
 
-void TestStackDisplay::repaintsMatchFreshPanels() {
+void TestStackDisplay::reusedPiecesMatchFreshOnes() {
     QFETCH(ShownSteps, steps);
+    clearRowPieces();
     for (const Shown& step : steps) {
         display_->resize(step.width, display_->height());
         setStack(step.levels, step.entering, step.buffer, step.decimalPlaces, true);
         const QImage reused = grabbed();
 
+        clearRowPieces();
         StackDisplay fresh;
         fresh.resize(step.width, fresh.height());
         fresh.setInputs(makeStack(step.levels), step.buffer.toStdString(), step.entering,
@@ -713,6 +720,7 @@ void TestStackDisplay::numbersDrawnAsTextLayoutDrawsThem_data() {
 
 void TestStackDisplay::numbersDrawnAsTextLayoutDrawsThem() {
     QFETCH(QString, buffer);
+    clearRowPieces();
     setStack({}, true, buffer);
     auto* row = display_->rowView(3);
     const QImage drawn = row->grab().toImage().convertToFormat(QImage::Format_ARGB32);
@@ -740,6 +748,19 @@ void TestStackDisplay::numbersDrawnAsTextLayoutDrawsThem() {
     const QRect valueColumn(panel::LabelWidth + panel::Gap, 0,
                             row->width() - panel::LabelWidth - panel::Gap, row->height());
     QCOMPARE(drawn.copy(valueColumn), expected.copy(valueColumn));
+}
+
+void TestStackDisplay::piecesStayWithinTheirBudget() {
+    clearRowPieces();
+    for (int i = 0; i < 400; ++i) {
+        setStack({i * 1.5, i + 0.25, -i * 3.0, i * 1e10});
+        grabbed();
+        QVERIFY2(rowPieceBytes() <= RowPieceBudget, qPrintable(QString::number(rowPieceBytes())));
+    }
+    // Still drawn right after many evictions.
+    const QImage reused = grabbed();
+    clearRowPieces();
+    QCOMPARE(reused, grabbed());
 }
 
 QTEST_MAIN(TestStackDisplay)

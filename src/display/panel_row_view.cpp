@@ -253,8 +253,19 @@ PanelRowView::ValueText PanelRowView::valueText(int room) const {
     if (laidOut(text, textFont_).size().width() <= room) {
         return {text, textFont_};
     }
-    // The last digits of a number matter most, so a text too wide loses its start.
-    return {QFontMetrics(textFont_).elidedText(text, Qt::ElideLeft, room), textFont_};
+    // Too wide: smaller first, cut only at the floor size. A stack value keeps its sign and
+    // leading digits; the number being typed keeps the digits just typed.
+    const auto widthAt = [this](std::string_view t, int pixelSize) {
+        QFont font = textFont_;
+        font.setPixelSize(pixelSize);
+        return QFontMetricsF(font).horizontalAdvance(
+            QString::fromUtf8(t.data(), static_cast<qsizetype>(t.size())));
+    };
+    const FittedValue fitted = fitValue(look_.text, room, textFont_.pixelSize(),
+                                        look_.labelFont == RowFont::Marker, widthAt);
+    QFont font = textFont_;
+    font.setPixelSize(fitted.pixelSize);
+    return {QString::fromStdString(fitted.text), font};
 }
 
 void PanelRowView::preparePieces() {
@@ -265,6 +276,10 @@ void PanelRowView::preparePieces() {
                                        look_.labelColor, labelColumnWidth(), height(), ratio});
     if (room > 0) {
         ValueText value = valueText(room);
+        // A shrunk or cut value shows its whole text on hover.
+        const bool fitted = value.font != textFont_ ||
+                            value.text != QString::fromStdString(look_.text);
+        setToolTip(fitted ? QString::fromStdString(look_.text) : QString());
         valuePiece_ = cache.piece(PieceKey{true, std::move(value.text), std::move(value.font),
                                            look_.textColor, room, height(), ratio});
     } else {

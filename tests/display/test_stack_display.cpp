@@ -147,6 +147,8 @@ private slots:
     void depthShowsWhenLevelsAreHidden_data();
     void depthShowsWhenLevelsAreHidden();
     void wideValueStaysInItsColumn();
+    void longValuesShrinkBeforeTheyAreCut_data();
+    void longValuesShrinkBeforeTheyAreCut();
     void reusedPiecesMatchFreshOnes_data();
     void reusedPiecesMatchFreshOnes();
     void numbersDrawnAsTextLayoutDrawsThem_data();
@@ -627,6 +629,46 @@ void TestStackDisplay::depthShowsWhenLevelsAreHidden() {
     QCOMPARE(display_->childAt(QPoint(20, 6)), display_->rowView(0));
 }
 
+void TestStackDisplay::longValuesShrinkBeforeTheyAreCut_data() {
+    QTest::addColumn<int>("width");
+    QTest::addColumn<double>("value");
+    QTest::addColumn<qint64>("decimals");
+    QTest::addColumn<bool>("fitted"); // shrunk or cut, so the tooltip gives the whole text
+
+    for (const int width : {280, 360, 800}) {
+        const auto row = [width](const char* what, double value, qint64 decimals, bool fitted) {
+            QTest::addRow("%s at %d", what, width) << width << value << decimals << fitted;
+        };
+        row("short", 1234.5, -1, false);
+        row("-2/3", -2.0 / 3.0, -1, width < 800);
+        row("2^60 grouped with 20 decimals", std::ldexp(1.0, 60), 20, true);
+        row("1e300", 1e300, -1, false);
+        row("-Infinity", -HUGE_VAL, -1, false);
+        row("Error", std::nan(""), -1, false);
+    }
+}
+
+void TestStackDisplay::longValuesShrinkBeforeTheyAreCut() {
+    QFETCH(int, width);
+    QFETCH(double, value);
+    QFETCH(qint64, decimals);
+    QFETCH(bool, fitted);
+
+    display_->resize(width, display_->height());
+    setStack({value}, false, {}, decimals, true);
+    auto* row = display_->rowView(3);
+    const QString whole = shown(3).mid(QStringLiteral("Level 1: ").size());
+    QVERIFY(!whole.isEmpty());
+    const QImage image = grabbed();
+    // Drawn: nothing reaches into the label column, and the value column is not empty.
+    const QRect rowRect = row->geometry();
+    QVERIFY(!anyPixel(image, QRect(rowRect.left() + 30, rowRect.top(), 12, rowRect.height()),
+                      [](QRgb c) { return c != 0xFF111111 && qRed(c) > 0x66 && qBlue(c) > 0x66; }));
+    QVERIFY(anyPixel(image, QRect(rowRect.right() - 20, rowRect.top(), 20, rowRect.height()),
+                     isWhite));
+    QCOMPARE(row->toolTip(), fitted ? whole : QString());
+}
+
 void TestStackDisplay::wideValueStaysInItsColumn() {
     display_->resize(200, display_->height());
     // 100,000,000,000,000,000,000.00000000000000000000
@@ -714,8 +756,9 @@ void TestStackDisplay::numbersDrawnAsTextLayoutDrawsThem_data() {
     QTest::newRow("exponent") << "1.5e-300";
     QTest::newRow("negative") << "-42";
     QTest::newRow("fills the row") << "1234567890123456";
-    QTest::newRow("cut at its start") << "12345678901234567890123";
-    QTest::newRow("cut, decimal") << "0.333333333333333314829616256247";
+    QTest::newRow("drawn smaller") << "12345678901234567890123";
+    QTest::newRow("smaller, decimal") << "0.333333333333333314829616256247";
+    QTest::newRow("cut at its start") << "123456789012345678901234567890123456789";
 }
 
 void TestStackDisplay::numbersDrawnAsTextLayoutDrawsThem() {
@@ -729,15 +772,19 @@ void TestStackDisplay::numbersDrawnAsTextLayoutDrawsThem() {
     QImage expected(row->size(), QImage::Format_ARGB32);
     expected.fill(QColor::fromRgba(panel::Background));
     {
-        const QFont font = detail::rowFont(RowFont::Value);
+        // A typed number too wide is drawn smaller, and cut at its start only at the floor.
+        QFont font = detail::rowFont(RowFont::Value);
         const int room = row->width() - panel::LabelWidth - panel::Gap;
-        QStaticText text(buffer);
+        const FittedValue fitted = fitValue(
+            buffer.toStdString(), room, font.pixelSize(), true, [&](std::string_view t, int size) {
+                QFont sized = font;
+                sized.setPixelSize(size);
+                return QFontMetricsF(sized).horizontalAdvance(QString::fromUtf8(t.data(), t.size()));
+            });
+        font.setPixelSize(fitted.pixelSize);
+        QStaticText text(QString::fromStdString(fitted.text));
         text.setTextFormat(Qt::PlainText);
         text.prepare(QTransform(), font);
-        if (text.size().width() > room) {
-            text.setText(QFontMetrics(font).elidedText(buffer, Qt::ElideLeft, room));
-            text.prepare(QTransform(), font);
-        }
         QPainter painter(&expected);
         painter.setFont(font);
         painter.setPen(QColor::fromRgba(panel::White));

@@ -110,8 +110,8 @@ void CalculatorScreen::paste() {
     // Space around a number is ignored; a text still longer than any number is not one, and
     // is not converted whole.
     const QString text = clipboard != nullptr ? clipboard->text().trimmed() : QString();
-    const auto value = text.size() <= PastedTextLimit ? parsePastedNumber(text.toStdString())
-                                                      : std::nullopt;
+    const auto value =
+        text.size() <= PastedTextLimit ? parsePastedNumber(text.toStdString()) : std::nullopt;
     if (!value) {
         display_->showMessage(QStringLiteral("not a number"));
         return;
@@ -174,10 +174,9 @@ void CalculatorScreen::changeSetting(const Settings& values, Setting which) {
     }
     // The write does not need the screen, so the application is the context.
     const Settings written = settings_;
-    PreferencesStore::obtainShared(QCoreApplication::instance(),
-                                   [written, which](PreferencesStore& store) {
-                                       writeSetting(store, written, which);
-                                   });
+    PreferencesStore::obtainShared(
+        QCoreApplication::instance(),
+        [written, which](PreferencesStore& store) { writeSetting(store, written, which); });
 }
 
 void CalculatorScreen::applySetting(Setting which) {

@@ -14,8 +14,8 @@
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QGuiApplication>
-#include <QScreen>
 #include <QLocale>
+#include <QScreen>
 #include <QVBoxLayout>
 #include <QVariantAnimation>
 

@@ -30,7 +30,8 @@ constexpr int PillHeight = 34;
 // The close control: the cross itself is the whole target.
 class CloseButton : public QAbstractButton {
 public:
-    explicit CloseButton(QWidget* parent) : QAbstractButton(parent) {
+    explicit CloseButton(QWidget* parent)
+        : QAbstractButton(parent) {
         setCursor(Qt::PointingHandCursor);
         setAccessibleName(QStringLiteral("Close"));
         setFixedSize(24, 24);
@@ -203,7 +204,8 @@ std::vector<QRect> placePills(std::span<const QSize> natural, std::span<const in
 
 } // namespace detail
 
-SegmentButton::SegmentButton(const QString& label, QWidget* parent) : QAbstractButton(parent) {
+SegmentButton::SegmentButton(const QString& label, QWidget* parent)
+    : QAbstractButton(parent) {
     installAccessibleFactory();
     setText(label);
     setCursor(Qt::PointingHandCursor);
@@ -237,7 +239,8 @@ QSize SegmentButton::minimumSizeHint() const {
     return {std::max(36, textWidth + 14), PillHeight};
 }
 
-SegmentGroup::SegmentGroup(const QString& settingName, QWidget* parent) : QWidget(parent) {
+SegmentGroup::SegmentGroup(const QString& settingName, QWidget* parent)
+    : QWidget(parent) {
     installAccessibleFactory();
     setAccessibleName(settingName);
     QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Preferred);
@@ -306,7 +309,8 @@ void SegmentButton::paintEvent(QPaintEvent*) {
     p.drawText(rect(), Qt::AlignCenter, text());
 }
 
-ToggleSwitch::ToggleSwitch(QWidget* parent) : QAbstractButton(parent) {
+ToggleSwitch::ToggleSwitch(QWidget* parent)
+    : QAbstractButton(parent) {
     installAccessibleFactory();
     setCheckable(true);
     setCursor(Qt::PointingHandCursor);
@@ -423,10 +427,11 @@ QWidget* SettingsSheet::buildContent() {
             values_.thousandsSep = on;
             notify(Setting::thousandsSep);
         });
-    hapticSwitch_ = switchRow(QStringLiteral("Haptic Touch"), values_.hapticEnabled, [this](bool on) {
-        values_.hapticEnabled = on;
-        notify(Setting::hapticEnabled);
-    });
+    hapticSwitch_ =
+        switchRow(QStringLiteral("Haptic Touch"), values_.hapticEnabled, [this](bool on) {
+            values_.hapticEnabled = on;
+            notify(Setting::hapticEnabled);
+        });
 
     section(QStringLiteral("Display Mode"));
     addPillRow(column, Row::themeMode,

@@ -17,10 +17,10 @@ std::optional<QRect> placeWindow(QRect stored, QSize minimum, const QList<QRect>
     if (stored.isEmpty() || screens.isEmpty()) {
         return std::nullopt;
     }
-    const auto best = std::max_element(screens.begin(), screens.end(),
-                                       [&](const QRect& a, const QRect& b) {
-                                           return overlap(a, stored) < overlap(b, stored);
-                                       });
+    const auto best =
+        std::max_element(screens.begin(), screens.end(), [&](const QRect& a, const QRect& b) {
+            return overlap(a, stored) < overlap(b, stored);
+        });
     const bool onAScreen = overlap(*best, stored) > 0;
     const QRect area = onAScreen ? *best : screens.front();
 

@@ -2,8 +2,8 @@
 
 #include <QAccessible>
 #include <QAccessibleWidget>
-#include <QCoreApplication>
 #include <QColor>
+#include <QCoreApplication>
 #include <QFont>
 #include <QFontMetrics>
 #include <QMouseEvent>
@@ -117,9 +117,9 @@ public:
         // The piece just drawn stays even on its own over budget: a row is showing it.
         const std::size_t budget = rowPieceBudget(key.ratio);
         while (bytes_ > budget && entries_.size() > 1) {
-            auto oldest = std::min_element(
-                entries_.begin(), entries_.end() - 1,
-                [](const Entry& a, const Entry& b) { return a.used < b.used; });
+            auto oldest =
+                std::min_element(entries_.begin(), entries_.end() - 1,
+                                 [](const Entry& a, const Entry& b) { return a.used < b.used; });
             bytes_ -= static_cast<std::size_t>(oldest->image.sizeInBytes());
             // Kept for the next piece unless a row still shows it.
             if (oldest->image.isDetached()) {
@@ -277,8 +277,8 @@ void PanelRowView::preparePieces() {
     if (room > 0) {
         ValueText value = valueText(room);
         // A shrunk or cut value shows its whole text on hover.
-        const bool fitted = value.font != textFont_ ||
-                            value.text != QString::fromStdString(look_.text);
+        const bool fitted =
+            value.font != textFont_ || value.text != QString::fromStdString(look_.text);
         setToolTip(fitted ? QString::fromStdString(look_.text) : QString());
         valuePiece_ = cache.piece(PieceKey{true, std::move(value.text), std::move(value.font),
                                            look_.textColor, room, height(), ratio});

@@ -79,8 +79,8 @@ void StackDisplay::setInputs(const ValueStack& stack, std::string_view buffer, b
     const QString depth = QString::fromStdString(depthText(stack.size(), entering));
     if (depth != depth_->text()) {
         depth_->setText(depth);
-        depth_->setAccessibleName(depth.isEmpty() ? QString()
-                                                  : QStringLiteral("Stack depth: %1").arg(stack.size()));
+        depth_->setAccessibleName(
+            depth.isEmpty() ? QString() : QStringLiteral("Stack depth: %1").arg(stack.size()));
         depth_->adjustSize();
         depth_->setVisible(!depth.isEmpty());
         depth_->raise();

@@ -42,18 +42,18 @@ inline constexpr std::string_view M4 = "M4";
 inline constexpr std::string_view M5 = "M5";
 inline constexpr std::string_view M6 = "M6";
 
-inline constexpr std::array<std::string_view, 10> Digits = {
-    Digit0, Digit1, Digit2, Digit3, Digit4, Digit5, Digit6, Digit7, Digit8, Digit9};
+inline constexpr std::array<std::string_view, 10> Digits = {Digit0, Digit1, Digit2, Digit3, Digit4,
+                                                            Digit5, Digit6, Digit7, Digit8, Digit9};
 
 // The memory registers in their fixed order.
 inline constexpr std::array<std::string_view, 6> MemoryKeys = {M1, M2, M3, M4, M5, M6};
 
 // Every label of the vocabulary, for tests and fuzzing.
 inline constexpr std::array<std::string_view, 32> All = {
-    Digit0, Digit1,     Digit2, Digit3, Digit4,   Digit5,   Digit6,   Digit7,
-    Digit8, Digit9,     Point,  Exp,    Backspace, ChangeSign, Enter, Clear,
-    AllClear, Drop,     Swap,   Roll,   Add,      Subtract, Multiply, Divide,
-    Store,  Undo,       M1,     M2,     M3,       M4,       M5,       M6};
+    Digit0,   Digit1, Digit2, Digit3, Digit4,    Digit5,     Digit6,   Digit7,
+    Digit8,   Digit9, Point,  Exp,    Backspace, ChangeSign, Enter,    Clear,
+    AllClear, Drop,   Swap,   Roll,   Add,       Subtract,   Multiply, Divide,
+    Store,    Undo,   M1,     M2,     M3,        M4,         M5,       M6};
 
 // True for the characters "0" to "9" (also inside typed or formatted text).
 constexpr bool isDigit(char c) noexcept {

@@ -69,7 +69,8 @@ double ValueStack::top() const noexcept {
 }
 
 void ValueStack::push(double value) {
-    static_assert(sizeof(void*) != 8 || sizeof(Node) == 24, "a node is value, link, count and length");
+    static_assert(sizeof(void*) != 8 || sizeof(Node) == 24,
+                  "a node is value, link, count and length");
     // The new node takes over this handle's reference to the old head.
     head_ = new Node{value, head_, 1, lengthAfter(head_)};
     ++size_;

@@ -5,14 +5,13 @@
 
 #include <QFocusEvent>
 #include <QGuiApplication>
-#include <QStyleHints>
-#include <QVariantAnimation>
 #include <QKeyEvent>
 #include <QPainter>
 #include <QResizeEvent>
+#include <QStyleHints>
+#include <QVariantAnimation>
 
 #include <algorithm>
-
 
 namespace orvane {
 

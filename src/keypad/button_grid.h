@@ -16,8 +16,9 @@ class Haptics;
 // The keypad: seven rows of keys (six memory keys, the command row, then four keys per
 // row), two half rows and five full rows filling the height exactly. It is redrawn from
 // GridInputs after every key; the keys themselves carry no calculator state. An accepted
-// tap emits keyPressed with the key's label; a long press on AC emits settingsRequested. To accessibility
-// clients it is "Keypad", and each key has its name in words, a tooltip and its availability.
+// tap emits keyPressed with the key's label; a long press on AC emits settingsRequested. To
+// accessibility clients it is "Keypad", and each key has its name in words, a tooltip and its
+// availability.
 class ButtonGrid : public QWidget {
     Q_OBJECT
 

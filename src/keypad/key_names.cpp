@@ -135,7 +135,7 @@ std::string keyDescription(std::string_view label, const KeyFlags& flags,
         // STO shows its armed state only by colour, CLR not at all: say it.
         return flags.armed ? "Armed" : "";
     }
-    const std::string contents = flags.memoryEmpty  ? std::string("empty")
+    const std::string contents = flags.memoryEmpty    ? std::string("empty")
                                  : memoryText.empty() ? std::string("holds a value")
                                                       : "holds " + std::string(memoryText);
     // The same precedence as the colours: what the key looks like is what it says first.

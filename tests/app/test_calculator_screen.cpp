@@ -1,8 +1,8 @@
 #include "app/calculator_screen.h"
-#include "app_test_support.h"
 #include "app/preferences_store.h"
 #include "app/settings.h"
 #include "app/settings_sheet.h"
+#include "app_test_support.h"
 #include "display/number_format.h"
 #include "display/stack_display.h"
 #include "engine/key_labels.h"
@@ -10,13 +10,13 @@
 #include "keypad/calc_button.h"
 
 #include <QAccessible>
+#include <QAction>
 #include <QClipboard>
 #include <QGuiApplication>
-#include <QLabel>
-#include <QAction>
 #include <QKeyEvent>
-#include <QStyleHints>
+#include <QLabel>
 #include <QPointer>
+#include <QStyleHints>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -157,10 +157,10 @@ void TestCalculatorScreen::appliesStoredSettingsOnceLoaded() {
     for (const char* k : {"1", "2", "3", "4", "ENTER"}) {
         screen_->onButton(k);
     }
-    QTRY_COMPARE(screen_->settings(), (Settings{.decimalPlaces = 2,
-                                                .thousandsSep = true,
-                                                .hapticEnabled = false,
-                                                .undoLimit = 20}));
+    QTRY_COMPARE(
+        screen_->settings(),
+        (Settings{
+            .decimalPlaces = 2, .thousandsSep = true, .hapticEnabled = false, .undoLimit = 20}));
     QCOMPARE(screen_->engine().undoLimit(), 20);
     QCOMPARE(levelText(*screen_, 1), std::string("1,234.00"));
 }
@@ -195,8 +195,8 @@ void TestCalculatorScreen::oneRefreshPerLabel_data() {
     QTest::newRow("digit starts entry") << QStringList{} << QStringLiteral("7");
     QTest::newRow("operator pushes and computes")
         << QStringList{"3", "ENTER", "4"} << QString::fromUtf8(keys::Subtract.data(), 3);
-    QTest::newRow("AC empties everything") << QStringList{"3", "ENTER", "STO", "M1"}
-                                           << QStringLiteral("AC");
+    QTest::newRow("AC empties everything")
+        << QStringList{"3", "ENTER", "STO", "M1"} << QStringLiteral("AC");
     QTest::newRow("key that does nothing") << QStringList{} << QStringLiteral("SWAP");
     QTest::newRow("label outside the vocabulary") << QStringList{"STO"} << QStringLiteral("x");
 }
@@ -279,25 +279,24 @@ void TestCalculatorScreen::shortcutsPressTheirKeys_data() {
     QTest::addColumn<QString>("after"); // the stack, level 1 first, then "M1=" ... as stored
 
     const int none = Qt::NoModifier;
-    QTest::newRow("N changes the sign of X") << QStringList{"5", "ENTER"} << int(Qt::Key_N) << none
-                                             << "-5";
+    QTest::newRow("N changes the sign of X")
+        << QStringList{"5", "ENTER"} << int(Qt::Key_N) << none << "-5";
     QTest::newRow("N changes the sign of the typed number")
         << QStringList{"5", "ENTER", "7"} << int(Qt::Key_N) << none << "5 typing -7";
     QTest::newRow("X swaps") << QStringList{"1", "ENTER", "2", "ENTER"} << int(Qt::Key_X) << none
                              << "1 2";
     QTest::newRow("R rolls") << QStringList{"1", "ENTER", "2", "ENTER", "3", "ENTER"}
                              << int(Qt::Key_R) << none << "1 3 2";
-    QTest::newRow("Ctrl+Z undoes") << QStringList{"1", "ENTER", "2", "+"} << int(Qt::Key_Z)
-                                   << int(Qt::ControlModifier) << "1";
-    QTest::newRow("S arms store, F2 stores") << QStringList{"7", "ENTER", "STO"} << int(Qt::Key_F2)
-                                             << none << "7 M2=7";
-    QTest::newRow("S arms store") << QStringList{"7", "ENTER"} << int(Qt::Key_S) << none
-                                  << "7 STO";
-    QTest::newRow("F1 recalls") << QStringList{"4", "ENTER", "STO", "M1"} << int(Qt::Key_F1)
-                                << none << "4 4 M1=4";
-    QTest::newRow("Ctrl+Delete clears all") << QStringList{"4", "ENTER", "STO", "M1"}
-                                            << int(Qt::Key_Delete) << int(Qt::ControlModifier)
-                                            << "";
+    QTest::newRow("Ctrl+Z undoes")
+        << QStringList{"1", "ENTER", "2", "+"} << int(Qt::Key_Z) << int(Qt::ControlModifier) << "1";
+    QTest::newRow("S arms store, F2 stores")
+        << QStringList{"7", "ENTER", "STO"} << int(Qt::Key_F2) << none << "7 M2=7";
+    QTest::newRow("S arms store") << QStringList{"7", "ENTER"} << int(Qt::Key_S) << none << "7 STO";
+    QTest::newRow("F1 recalls") << QStringList{"4", "ENTER", "STO", "M1"} << int(Qt::Key_F1) << none
+                                << "4 4 M1=4";
+    QTest::newRow("Ctrl+Delete clears all")
+        << QStringList{"4", "ENTER", "STO", "M1"} << int(Qt::Key_Delete) << int(Qt::ControlModifier)
+        << "";
     // Refused as a tap is: an empty register is no clear target, so CLR stays armed.
     QTest::newRow("F3 on an empty register under CLR is refused")
         << QStringList{"5", "ENTER", "CLR"} << int(Qt::Key_F3) << none << "5 CLR";
@@ -348,16 +347,23 @@ void TestCalculatorScreen::pasteTakesOneNumber_data() {
     QTest::addColumn<QString>("stack"); // level 1 first, as the display shows the values
 
     const QStringList five{"5", "ENTER"};
-    QTest::newRow("plain") << five << "42" << "42 5";
-    QTest::newRow("grouped, with space around") << five << "  1,234,567.5\n" << "1234567.5 5";
+    QTest::newRow("plain") << five << "42"
+                           << "42 5";
+    QTest::newRow("grouped, with space around") << five << "  1,234,567.5\n"
+                                                << "1234567.5 5";
     QTest::newRow("signed") << five << QString::fromUtf8("\u22127") << "-7 5";
-    QTest::newRow("exponent") << five << "1.5E-7" << "1.5e-7 5";
-    QTest::newRow("Infinity") << five << "-Infinity" << "-Infinity 5";
-    QTest::newRow("a number being typed is entered first") << QStringList{"5", "ENTER", "3"}
-                                                           << "2" << "2 3 5";
-    QTest::newRow("two numbers") << five << "1 2" << "5 not a number";
-    QTest::newRow("letters") << five << "abc" << "5 not a number";
-    QTest::newRow("empty") << five << "" << "5 not a number";
+    QTest::newRow("exponent") << five << "1.5E-7"
+                              << "1.5e-7 5";
+    QTest::newRow("Infinity") << five << "-Infinity"
+                              << "-Infinity 5";
+    QTest::newRow("a number being typed is entered first") << QStringList{"5", "ENTER", "3"} << "2"
+                                                           << "2 3 5";
+    QTest::newRow("two numbers") << five << "1 2"
+                                 << "5 not a number";
+    QTest::newRow("letters") << five << "abc"
+                             << "5 not a number";
+    QTest::newRow("empty") << five << ""
+                           << "5 not a number";
     QTest::newRow("a megabyte") << five << QString(1 << 20, u'9') << "5 not a number";
 }
 
@@ -445,7 +451,8 @@ void TestCalculatorScreen::settingsWithoutTheHold() {
     for (const QAction* action : screen_->display()->actions()) {
         offered << action->text() + u' ' + action->shortcut().toString();
     }
-    QCOMPARE(offered, (QStringList{"Copy Ctrl+C", "Paste Ctrl+V", QString::fromUtf8("Settings\u2026 Ctrl+,")}));
+    QCOMPARE(offered, (QStringList{"Copy Ctrl+C", "Paste Ctrl+V",
+                                   QString::fromUtf8("Settings\u2026 Ctrl+,")}));
     QCOMPARE(screen_->display()->contextMenuPolicy(), Qt::ActionsContextMenu);
 }
 

@@ -29,8 +29,10 @@ private slots:
 private:
     // What the X server holds for the window, and what the widgets paint.
     QImage onServer() const {
-        return window_->screen()->grabWindow(window_->winId()).toImage().convertToFormat(
-            QImage::Format_RGB32);
+        return window_->screen()
+            ->grabWindow(window_->winId())
+            .toImage()
+            .convertToFormat(QImage::Format_RGB32);
     }
     QImage painted() const {
         return window_->grab().toImage().convertToFormat(QImage::Format_RGB32);

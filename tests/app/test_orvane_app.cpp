@@ -1,15 +1,15 @@
 #include "app/calculator_screen.h"
-#include "app_test_support.h"
 #include "app/orvane_app.h"
 #include "app/preferences_store.h"
 #include "app/settings.h"
 #include "app/settings_sheet.h"
+#include "app_test_support.h"
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QScreen>
 #include <QScrollArea>
 #include <QTemporaryDir>
-#include <QScreen>
 #include <QTest>
 
 #include <memory>
@@ -111,8 +111,8 @@ void TestOrvaneApp::startsDarkThenTakesStoredTheme() {
     waitForLoad();
     QCOMPARE(app_->darkActive(), dark);
     QTRY_COMPARE(app_->lightness(), dark ? 0.0 : 1.0);
-    const QColor bg = app_->screen()->grab().toImage().pixelColor(app_->width() / 2,
-                                                                 app_->height() - 1);
+    const QColor bg =
+        app_->screen()->grab().toImage().pixelColor(app_->width() / 2, app_->height() - 1);
     QCOMPARE(bg, pageBackground(dark));
     QCOMPARE(app_->palette().color(QPalette::Window), fusionPalette(dark).color(QPalette::Window));
 }
@@ -169,8 +169,8 @@ void TestOrvaneApp::windowComesBackWhereItWasClosed_data() {
     QTest::addColumn<QRect>("placed"); // on the offscreen test screen of 800x800
 
     QTest::newRow("where it was") << QRect(40, 30, 320, 500) << QRect(40, 30, 320, 500);
-    QTest::newRow("moved back onto a smaller screen") << QRect(700, 500, 400, 700)
-                                                      << QRect(400, 100, 400, 700);
+    QTest::newRow("moved back onto a smaller screen")
+        << QRect(700, 500, 400, 700) << QRect(400, 100, 400, 700);
 }
 
 void TestOrvaneApp::windowComesBackWhereItWasClosed() {

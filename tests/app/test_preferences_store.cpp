@@ -1,8 +1,8 @@
 #include "app/preferences_store.h"
 #include "app/settings.h"
 #include "app/shared_store.h"
-#include "app_test_support.h"
 #include "app/theme.h"
+#include "app_test_support.h"
 
 #include <QDir>
 #include <QFile>
@@ -169,13 +169,14 @@ void TestPreferencesStore::screenSettingsFromStoredText_data() {
     QTest::addColumn<QByteArray>("ini");
     QTest::addColumn<Settings>("expected");
 
-    QTest::newRow("values the app writes") << QByteArray("decimalPlaces=4\nthousandsSep=true\n"
-                                                         "hapticEnabled=false\nundoLimit=20\n")
-                                           << Settings{.decimalPlaces = 4, .thousandsSep = true, .hapticEnabled = false, .undoLimit = 20};
-    QTest::newRow("zero places and zero undo")
-        << QByteArray("decimalPlaces=0\nundoLimit=0\n") << Settings{.decimalPlaces = 0, .undoLimit = 0};
-    QTest::newRow("automatic as written")
-        << QByteArray("decimalPlaces=-1\n") << Settings{};
+    QTest::newRow("values the app writes")
+        << QByteArray("decimalPlaces=4\nthousandsSep=true\n"
+                      "hapticEnabled=false\nundoLimit=20\n")
+        << Settings{
+               .decimalPlaces = 4, .thousandsSep = true, .hapticEnabled = false, .undoLimit = 20};
+    QTest::newRow("zero places and zero undo") << QByteArray("decimalPlaces=0\nundoLimit=0\n")
+                                               << Settings{.decimalPlaces = 0, .undoLimit = 0};
+    QTest::newRow("automatic as written") << QByteArray("decimalPlaces=-1\n") << Settings{};
     QTest::newRow("any negative places is automatic")
         << QByteArray("decimalPlaces=-3\n") << Settings{};
     QTest::newRow("int64 minimum places is automatic")
@@ -184,15 +185,15 @@ void TestPreferencesStore::screenSettingsFromStoredText_data() {
         << QByteArray("decimalPlaces=21\n") << Settings{.decimalPlaces = 20};
     QTest::newRow("places of 20 stay")
         << QByteArray("decimalPlaces=20\n") << Settings{.decimalPlaces = 20};
-    QTest::newRow("int64 maximum places is 20") << QByteArray("decimalPlaces=9223372036854775807\n")
-                                                << Settings{.decimalPlaces = 20};
+    QTest::newRow("int64 maximum places is 20")
+        << QByteArray("decimalPlaces=9223372036854775807\n") << Settings{.decimalPlaces = 20};
     QTest::newRow("beyond int64 is absent")
         << QByteArray("decimalPlaces=99999999999999999999\nundoLimit=99999999999999999999\n")
         << Settings{};
-    QTest::newRow("letters are absent") << QByteArray("decimalPlaces=abc\nundoLimit=abc\n")
-                                        << Settings{};
-    QTest::newRow("fraction is absent") << QByteArray("decimalPlaces=1.5\nundoLimit=2.0\n")
-                                        << Settings{};
+    QTest::newRow("letters are absent")
+        << QByteArray("decimalPlaces=abc\nundoLimit=abc\n") << Settings{};
+    QTest::newRow("fraction is absent")
+        << QByteArray("decimalPlaces=1.5\nundoLimit=2.0\n") << Settings{};
     QTest::newRow("empty text is absent")
         << QByteArray("decimalPlaces=\nundoLimit=\n") << Settings{};
     QTest::newRow("plus sign and lone minus are absent")
@@ -201,8 +202,7 @@ void TestPreferencesStore::screenSettingsFromStoredText_data() {
         << QByteArray("decimalPlaces=2x\nundoLimit=5 5\n") << Settings{};
     QTest::newRow("bool text under an int key is absent")
         << QByteArray("decimalPlaces=true\nundoLimit=false\n") << Settings{};
-    QTest::newRow("negative undo limit is absent")
-        << QByteArray("undoLimit=-5\n") << Settings{};
+    QTest::newRow("negative undo limit is absent") << QByteArray("undoLimit=-5\n") << Settings{};
     QTest::newRow("large undo limit is kept")
         << QByteArray("undoLimit=1000\n") << Settings{.undoLimit = 1000};
     QTest::newRow("digit under a bool key is absent")
@@ -473,9 +473,8 @@ void TestPreferencesStore::loadWaitsUntilTheLastHoldGoes() {
 
     // Once loaded, a hold changes nothing.
     const orvane::SharedLoadHold late;
-    PreferencesStore::obtainShared(&context, [&](PreferencesStore&) {
-        answered.push_back(QStringLiteral("after"));
-    });
+    PreferencesStore::obtainShared(
+        &context, [&](PreferencesStore&) { answered.push_back(QStringLiteral("after")); });
     QTRY_COMPARE(answered.size(), std::size_t(2));
     QCOMPARE(PreferencesStore::sharedLoadsStarted(), loadsBefore + 1);
 }
@@ -645,8 +644,8 @@ void TestPreferencesStore::valueWrittenByOneProcessIsReadByTheNext() {
     PreferencesStore::useFileForShared(file);
     QObject context;
     std::optional<Settings> read;
-    PreferencesStore::obtainShared(&context,
-                                   [&](PreferencesStore& store) { read = orvane::readSettings(store); });
+    PreferencesStore::obtainShared(
+        &context, [&](PreferencesStore& store) { read = orvane::readSettings(store); });
     QTRY_VERIFY(read);
     QCOMPARE(*read, (Settings{.decimalPlaces = 4,
                               .thousandsSep = true,

@@ -129,7 +129,8 @@ void TestSettingsSheet::selectionMatchesOpeningValues_data() {
     QTest::newRow("defaults") << qint64(-1) << int(ThemeSetting::dark) << qint64(10)
                               << QStringList{"Auto", "Dark", "10"};
     QTest::newRow("any negative decimals is Auto only when -1")
-        << qint64(-5) << int(ThemeSetting::light) << qint64(0) << QStringList{"", "Light", "\u221E"};
+        << qint64(-5) << int(ThemeSetting::light) << qint64(0)
+        << QStringList{"", "Light", "\u221E"};
     QTest::newRow("values from outside the offered ones select nothing")
         << qint64(3) << int(ThemeSetting::system) << qint64(7) << QStringList{"", "System", ""};
     QTest::newRow("eight decimals, twenty snapshots")
@@ -159,12 +160,18 @@ void TestSettingsSheet::pillTapUpdatesCopyThenCalls_data() {
     QTest::addColumn<Row>("row");
     QTest::addColumn<QString>("label");
     QTest::addColumn<QString>("call");
-    QTest::newRow("Auto") << Row::decimalPlaces << "Auto" << "dp -1";
-    QTest::newRow("eight decimals") << Row::decimalPlaces << "8" << "dp 8";
-    QTest::newRow("System") << Row::themeMode << "System" << "theme system";
-    QTest::newRow("Light") << Row::themeMode << "Light" << "theme light";
-    QTest::newRow("unlimited undo") << Row::undoLimit << "\u221E" << "undo 0";
-    QTest::newRow("twenty snapshots") << Row::undoLimit << "20" << "undo 20";
+    QTest::newRow("Auto") << Row::decimalPlaces << "Auto"
+                          << "dp -1";
+    QTest::newRow("eight decimals") << Row::decimalPlaces << "8"
+                                    << "dp 8";
+    QTest::newRow("System") << Row::themeMode << "System"
+                            << "theme system";
+    QTest::newRow("Light") << Row::themeMode << "Light"
+                           << "theme light";
+    QTest::newRow("unlimited undo") << Row::undoLimit << "\u221E"
+                                    << "undo 0";
+    QTest::newRow("twenty snapshots") << Row::undoLimit << "20"
+                                      << "undo 20";
 }
 
 void TestSettingsSheet::pillTapUpdatesCopyThenCalls() {
@@ -253,25 +260,37 @@ void TestSettingsSheet::pillsPlacedInRowWidth_data() {
     const QList<QSize> five = {{60, 34}, {44, 34}, {44, 34}, {44, 34}, {44, 34}};
     const QList<int> fiveMin = {48, 36, 36, 36, 36};
 
-    QTest::newRow("room to spare: natural widths, packed left")
-        << five << fiveMin << 300
-        << QList<QRect>{{0, 0, 60, 34}, {68, 0, 44, 34}, {120, 0, 44, 34}, {172, 0, 44, 34},
-                        {224, 0, 44, 34}};
-    QTest::newRow("exactly the natural widths")
-        << five << fiveMin << 268
-        << QList<QRect>{{0, 0, 60, 34}, {68, 0, 44, 34}, {120, 0, 44, 34}, {172, 0, 44, 34},
-                        {224, 0, 44, 34}};
+    QTest::newRow("room to spare: natural widths, packed left") << five << fiveMin << 300
+                                                                << QList<QRect>{{0, 0, 60, 34},
+                                                                                {68, 0, 44, 34},
+                                                                                {120, 0, 44, 34},
+                                                                                {172, 0, 44, 34},
+                                                                                {224, 0, 44, 34}};
+    QTest::newRow("exactly the natural widths") << five << fiveMin << 268
+                                                << QList<QRect>{{0, 0, 60, 34},
+                                                                {68, 0, 44, 34},
+                                                                {120, 0, 44, 34},
+                                                                {172, 0, 44, 34},
+                                                                {224, 0, 44, 34}};
     QTest::newRow("too narrow: each narrowed by its share, filling the row")
         << five << fiveMin << 240
-        << QList<QRect>{{0, 0, 52, 34}, {60, 0, 39, 34}, {107, 0, 39, 34}, {154, 0, 39, 34},
+        << QList<QRect>{{0, 0, 52, 34},
+                        {60, 0, 39, 34},
+                        {107, 0, 39, 34},
+                        {154, 0, 39, 34},
                         {201, 0, 39, 34}};
-    QTest::newRow("exactly the minimum widths")
-        << five << fiveMin << 224
-        << QList<QRect>{{0, 0, 48, 34}, {56, 0, 36, 34}, {100, 0, 36, 34}, {144, 0, 36, 34},
-                        {188, 0, 36, 34}};
+    QTest::newRow("exactly the minimum widths") << five << fiveMin << 224
+                                                << QList<QRect>{{0, 0, 48, 34},
+                                                                {56, 0, 36, 34},
+                                                                {100, 0, 36, 34},
+                                                                {144, 0, 36, 34},
+                                                                {188, 0, 36, 34}};
     QTest::newRow("below the minimum widths: wrapped at natural widths")
         << five << fiveMin << 160
-        << QList<QRect>{{0, 0, 60, 34}, {68, 0, 44, 34}, {0, 42, 44, 34}, {52, 42, 44, 34},
+        << QList<QRect>{{0, 0, 60, 34},
+                        {68, 0, 44, 34},
+                        {0, 42, 44, 34},
+                        {52, 42, 44, 34},
                         {104, 42, 44, 34}};
     QTest::newRow("a pill wider than the row is cut to it")
         << QList<QSize>{{120, 34}, {44, 34}} << QList<int>{100, 36} << 90

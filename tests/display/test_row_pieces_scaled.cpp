@@ -11,11 +11,11 @@
 #include <memory>
 
 using namespace orvane;
-using orvane::test::makeStack;
 using detail::clearRowPieces;
 using detail::rowPieceBudget;
 using detail::rowPieceBytes;
 using detail::rowPiecesDrawn;
+using orvane::test::makeStack;
 
 class TestRowPiecesScaled : public QObject {
     Q_OBJECT

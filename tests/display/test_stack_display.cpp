@@ -1,7 +1,7 @@
 #include "display/panel_row_view.h"
 #include "display/stack_display.h"
-#include "engine/value_stack.h"
 #include "display_test_support.h"
+#include "engine/value_stack.h"
 
 #include <QAccessible>
 #include <QClipboard>
@@ -113,8 +113,8 @@ bool anyPixel(const QImage& image, const QRect& area, const std::function<bool(Q
 } // namespace
 
 using detail::clearRowPieces;
-using detail::rowPieceBytes;
 using detail::RowPieceBudget;
+using detail::rowPieceBytes;
 
 class TestStackDisplay : public QObject {
     Q_OBJECT
@@ -664,8 +664,8 @@ void TestStackDisplay::longValuesShrinkBeforeTheyAreCut() {
     const QRect rowRect = row->geometry();
     QVERIFY(!anyPixel(image, QRect(rowRect.left() + 30, rowRect.top(), 12, rowRect.height()),
                       [](QRgb c) { return c != 0xFF111111 && qRed(c) > 0x66 && qBlue(c) > 0x66; }));
-    QVERIFY(anyPixel(image, QRect(rowRect.right() - 20, rowRect.top(), 20, rowRect.height()),
-                     isWhite));
+    QVERIFY(
+        anyPixel(image, QRect(rowRect.right() - 20, rowRect.top(), 20, rowRect.height()), isWhite));
     QCOMPARE(row->toolTip(), fitted ? whole : QString());
 }
 
@@ -720,16 +720,14 @@ void TestStackDisplay::reusedPiecesMatchFreshOnes_data() {
     // Values move up a place on ENTER and back on DROP, and change colour as they reach or
     // leave level 1; typed text becomes a level. Each step must look exactly as it would if
     // nothing had been drawn before.
-    QTest::newRow("enter then drop")
-        << ShownSteps{levels({1, 2}), levels({1, 2, 2}), levels({1, 2}), levels({1}),
-                      levels({1, 2})};
+    QTest::newRow("enter then drop") << ShownSteps{levels({1, 2}), levels({1, 2, 2}),
+                                                   levels({1, 2}), levels({1}), levels({1, 2})};
     QTest::newRow("typed text becomes level 1")
         << ShownSteps{typing({7}, "42"), levels({7, 42}), typing({7, 42}, "42"), levels({42, 7})};
     QTest::newRow("same texts in other colours")
         << ShownSteps{levels({8, 8}), levels({8, 8, 8}), levels({8}), typing({8}, "8")};
-    QTest::newRow("narrower, then wide again")
-        << ShownSteps{wide({1e20, 3}, 360), wide({1e20, 3}, 200), wide({3, 1e20}, 200),
-                      wide({3, 1e20}, 360)};
+    QTest::newRow("narrower, then wide again") << ShownSteps{
+        wide({1e20, 3}, 360), wide({1e20, 3}, 200), wide({3, 1e20}, 200), wide({3, 1e20}, 360)};
 }
 
 void TestStackDisplay::reusedPiecesMatchFreshOnes() {
@@ -775,12 +773,13 @@ void TestStackDisplay::numbersDrawnAsTextLayoutDrawsThem() {
         // A typed number too wide is drawn smaller, and cut at its start only at the floor.
         QFont font = detail::rowFont(RowFont::Value);
         const int room = row->width() - panel::LabelWidth - panel::Gap;
-        const FittedValue fitted = fitValue(
-            buffer.toStdString(), room, font.pixelSize(), true, [&](std::string_view t, int size) {
-                QFont sized = font;
-                sized.setPixelSize(size);
-                return QFontMetricsF(sized).horizontalAdvance(QString::fromUtf8(t.data(), t.size()));
-            });
+        const FittedValue fitted = fitValue(buffer.toStdString(), room, font.pixelSize(), true,
+                                            [&](std::string_view t, int size) {
+                                                QFont sized = font;
+                                                sized.setPixelSize(size);
+                                                return QFontMetricsF(sized).horizontalAdvance(
+                                                    QString::fromUtf8(t.data(), t.size()));
+                                            });
         font.setPixelSize(fitted.pixelSize);
         QStaticText text(QString::fromStdString(fitted.text));
         text.setTextFormat(Qt::PlainText);

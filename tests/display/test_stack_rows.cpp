@@ -1,6 +1,6 @@
 #include "display/stack_rows.h"
-#include "engine/value_stack.h"
 #include "display_test_support.h"
+#include "engine/value_stack.h"
 
 #include <QList>
 #include <QString>
@@ -253,23 +253,24 @@ void TestStackRows::fitValue_data() {
 
     // A monospace face whose characters are as wide as half their pixel size; the floor is 14.
     QTest::newRow("fits as it is") << "1234.5" << 17 << false << "1234.5" << 20;
-    QTest::newRow("a little too wide: smaller") << "-0.6666666666666666" << 17 << false
-                                                << "-0.6666666666666666" << 17;
+    QTest::newRow("a little too wide: smaller")
+        << "-0.6666666666666666" << 17 << false << "-0.6666666666666666" << 17;
     QTest::newRow("far too wide: cut at the end, sign kept")
         << "-0.66666666666666666666666666666666666" << 12 << false
         << QString::fromUtf8("-0.6666666666666\u2026") << 14;
-    QTest::newRow("exponent kept") << "1.2345678901234567e+300" << 8 << false
-                                   << QString::fromUtf8("1.234\u2026e+300") << 14;
+    QTest::newRow("exponent kept")
+        << "1.2345678901234567e+300" << 8 << false << QString::fromUtf8("1.234\u2026e+300") << 14;
     QTest::newRow("grouped digits cut between groups")
         << "1,152,921,504,606,846,976.00000000000000000000" << 11 << false
         << QString::fromUtf8("1,152,921,504\u2026") << 14;
     QTest::newRow("grouped digits keep whole groups only")
         << "1,152,921,504,606,846,976,000,000,000" << 8 << false
         << QString::fromUtf8("1,152,921\u2026") << 14;
-    QTest::newRow("typed number keeps its end") << "123456789012345678901234567890" << 12 << true
-                                                << QString::fromUtf8("\u20265678901234567890") << 14;
-    QTest::newRow("typed number that fits smaller") << "1234567890123456789012" << 17 << true
-                                                    << "1234567890123456789012" << 15;
+    QTest::newRow("typed number keeps its end")
+        << "123456789012345678901234567890" << 12 << true
+        << QString::fromUtf8("\u20265678901234567890") << 14;
+    QTest::newRow("typed number that fits smaller")
+        << "1234567890123456789012" << 17 << true << "1234567890123456789012" << 15;
 }
 
 void TestStackRows::fitValue() {
@@ -283,8 +284,8 @@ void TestStackRows::fitValue() {
     const auto width = [](std::string_view t, int pixelSize) {
         return double(QString::fromUtf8(t.data(), qsizetype(t.size())).size()) * pixelSize / 2;
     };
-    const FittedValue fitted = orvane::fitValue(text.toStdString(), room * Normal / 2.0, Normal,
-                                                keepEnd, width);
+    const FittedValue fitted =
+        orvane::fitValue(text.toStdString(), room * Normal / 2.0, Normal, keepEnd, width);
     QCOMPARE(QString::fromStdString(fitted.text), shown);
     QCOMPARE(fitted.pixelSize, size);
     QCOMPARE(fitted.whole, shown == text);

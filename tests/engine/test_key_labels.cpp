@@ -22,14 +22,15 @@ void TestKeyLabels::classification_data() {
 
     for (const std::string_view label : keys::All) {
         const QString text = QString::fromUtf8(label.data(), qsizetype(label.size()));
-        const bool op = label == keys::Add || label == keys::Subtract ||
-                        label == keys::Multiply || label == keys::Divide;
+        const bool op = label == keys::Add || label == keys::Subtract || label == keys::Multiply ||
+                        label == keys::Divide;
         const int memory = label.size() == 2 && label[0] == 'M' ? label[1] - '1' : -1;
         QTest::newRow(qPrintable(text)) << text << op << memory;
     }
     // Look-alikes that the keyboard or a careless caller might send.
     for (const char* label : {"-", "*", "/", "x", "m1", "M0", "M7", "M1 ", "", "++"}) {
-        QTest::newRow(label[0] != '\0' ? label : "empty") << QString::fromLatin1(label) << false << -1;
+        QTest::newRow(label[0] != '\0' ? label : "empty")
+            << QString::fromLatin1(label) << false << -1;
     }
 }
 

@@ -185,9 +185,8 @@ void TestMemoryUndo::limitChanges_data() {
     // Each step: the limit set first, then ENTERs, then UNDOs, then the history length.
     QTest::addColumn<QList<QList<qint64>>>("steps");
 
-    QTest::newRow("lowered limit does not shorten the history")
-        << QList<QList<qint64>>{{20, 20, 0, 20}, {5, 0, 0, 20}, {5, 3, 0, 20},
-                                {5, 0, 20, 0},   {5, 8, 0, 5}};
+    QTest::newRow("lowered limit does not shorten the history") << QList<QList<qint64>>{
+        {20, 20, 0, 20}, {5, 0, 0, 20}, {5, 3, 0, 20}, {5, 0, 20, 0}, {5, 8, 0, 5}};
     QTest::newRow("raised limit lets the history grow")
         << QList<QList<qint64>>{{5, 10, 0, 5}, {10, 4, 0, 9}, {10, 4, 0, 10}};
     QTest::newRow("limit 0 after a lower limit, then a limit again")

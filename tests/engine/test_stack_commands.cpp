@@ -218,8 +218,8 @@ void TestStackCommands::enteredValue_data() {
     QTest::newRow("above X") << QStringList{"7", "ENTER"} << "[2.5, 7]" << 2;
     QTest::newRow("a typed number is entered first")
         << QStringList{"7", "ENTER", "3"} << "[2.5, 3, 7]" << 3;
-    QTest::newRow("an armed STO is disarmed") << QStringList{"7", "ENTER", "STO"} << "[2.5, 7]"
-                                              << 2;
+    QTest::newRow("an armed STO is disarmed")
+        << QStringList{"7", "ENTER", "STO"} << "[2.5, 7]" << 2;
 }
 
 void TestStackCommands::enteredValue() {

@@ -102,9 +102,8 @@ void TestStackMemory::heldBytesStayBounded() {
     }
     QCOMPARE(engine.stackDepth(), std::size_t(depth));
     if (peak > bound) {
-        QFAIL(qPrintable(QStringLiteral("held %1 bytes after starting with %2")
-                             .arg(peak)
-                             .arg(start)));
+        QFAIL(qPrintable(
+            QStringLiteral("held %1 bytes after starting with %2").arg(peak).arg(start)));
     }
 }
 

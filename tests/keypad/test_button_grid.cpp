@@ -179,9 +179,9 @@ void TestButtonGrid::keysAreNamedAndTipped() {
              QStringLiteral("All clear (Ctrl+Delete; hold for settings)"));
     // Keys with a shortcut give it to screen readers as the Press action's key binding.
     QAccessibleInterface* swap = QAccessible::queryAccessibleInterface(key(k::Swap));
-    QCOMPARE(swap->actionInterface()->keyBindingsForAction(
-                 QAccessibleActionInterface::pressAction()),
-             QStringList{QStringLiteral("X")});
+    QCOMPARE(
+        swap->actionInterface()->keyBindingsForAction(QAccessibleActionInterface::pressAction()),
+        QStringList{QStringLiteral("X")});
 
     // Arming STO restyles its key; it keeps its name.
     GridInputs armed = depth(1);

@@ -174,24 +174,31 @@ void TestKeyNames::descriptions_data() {
     const KeyFlags clearTarget{.clearTarget = true};
     const KeyFlags armed{.armed = true};
 
-    QTest::newRow("empty register") << q(k::M1) << empty << "Empty" << "";
+    QTest::newRow("empty register") << q(k::M1) << empty << "Empty"
+                                    << "";
     QTest::newRow("register holding a value") << q(k::M2) << KeyFlags{} << "Holds 1,234.5"
                                               << "1,234.5";
     QTest::newRow("register holding an error") << q(k::M2) << KeyFlags{} << "Holds Error"
                                                << "Error";
-    QTest::newRow("register whose value was not given")
-        << q(k::M2) << KeyFlags{} << "Holds a value" << "";
+    QTest::newRow("register whose value was not given") << q(k::M2) << KeyFlags{} << "Holds a value"
+                                                        << "";
     QTest::newRow("empty register under STO")
-        << q(k::M3) << emptyStoreTarget << "Store target, empty" << "";
+        << q(k::M3) << emptyStoreTarget << "Store target, empty"
+        << "";
     QTest::newRow("full register under STO")
-        << q(k::M4) << fullStoreTarget << "Store target, holds -7" << "-7";
+        << q(k::M4) << fullStoreTarget << "Store target, holds -7"
+        << "-7";
     QTest::newRow("full register under CLR")
-        << q(k::M5) << clearTarget << "Clear target, holds 1e+21" << "1e+21";
+        << q(k::M5) << clearTarget << "Clear target, holds 1e+21"
+        << "1e+21";
     QTest::newRow("operator says nothing") << q(k::Divide) << KeyFlags{.disabled = true} << ""
                                            << "";
-    QTest::newRow("STO says nothing while not armed") << q(k::Store) << KeyFlags{} << "" << "";
-    QTest::newRow("armed STO says so") << q(k::Store) << armed << "Armed" << "";
-    QTest::newRow("armed CLR says so") << q(k::Clear) << armed << "Armed" << "";
+    QTest::newRow("STO says nothing while not armed") << q(k::Store) << KeyFlags{} << ""
+                                                      << "";
+    QTest::newRow("armed STO says so") << q(k::Store) << armed << "Armed"
+                                       << "";
+    QTest::newRow("armed CLR says so") << q(k::Clear) << armed << "Armed"
+                                       << "";
 }
 
 void TestKeyNames::descriptions() {

@@ -4,7 +4,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 . scripts/deps.sh
-ensure_packages "${BUILD_PACKAGES[@]}" xvfb xauth dbus desktop-file-utils appstream
+ensure_packages "${BUILD_PACKAGES[@]}" clang-format xvfb xauth dbus desktop-file-utils appstream
 
 cmake -S . -B build/asan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DORVANE_SANITIZE=ON -DORVANE_WERROR=ON -DORVANE_BUILD_BENCH=OFF

@@ -5,7 +5,9 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 . scripts/deps.sh
-ensure_packages "${BUILD_PACKAGES[@]}" clang-format libbenchmark-dev xvfb xauth dbus desktop-file-utils appstream xdotool at-spi2-core python3-pyatspi
+# sway (headless), wtype and grim drive the Wayland end-to-end test; XWayland is not needed.
+ensure_packages "${BUILD_PACKAGES[@]}" clang-format libbenchmark-dev xvfb xauth dbus desktop-file-utils \
+  appstream xdotool at-spi2-core python3-pyatspi sway wtype grim
 
 cmake -S . -B build/test -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DORVANE_WERROR=ON
 cmake --build build/test

@@ -1,17 +1,22 @@
 """Reads Orvane's display through the accessibility tree and presses keys through it.
 
-run_e2e.sh starts Orvane, types "1 2 Return 3 +" and then runs this file, which checks that
-level 1 reads 15, that a key the stack cannot serve reads as unavailable, presses Enter and
-Add through their accessible Press action, and checks that level 1 reads 30 and that a name
-change on that row announced it. Then it opens the settings with a long press on AC (xdotool
-holds the mouse button down until the sheet shows), reads which choice of each setting is
-checked, picks 2 decimal places and switches the thousands separator on through their
-accessible actions, and checks the new checked states, their announcements and the display.
-Every wait is bounded; a failure says what was last seen.
+run_e2e.sh (X11) or run_e2e_wayland.sh starts Orvane, types "1 2 Return 3 +" and then runs this
+file, which checks that level 1 reads 15, that a key the stack cannot serve reads as
+unavailable, presses Enter and Add through their accessible Press action, and checks that level
+1 reads 30 and that a name change on that row announced it. Then it opens the settings with a
+long press on AC (xdotool holds the mouse button down until the sheet shows), reads which
+choice of each setting is checked, picks 2 decimal places and switches the thousands separator
+on through their accessible actions, and checks the new checked states, their announcements and
+the display. Every wait is bounded; a failure says what was last seen.
 
-Usage: check_display.py [timeout-seconds-per-wait]
+With --wayland the long press is left out, as a Wayland client cannot move the pointer and the
+tree gives no screen positions there: the settings open with Ctrl+, typed by wtype instead, and
+everything else is checked as on X11.
+
+Usage: check_display.py [--wayland] [timeout-seconds-per-wait]
 """
 
+import argparse
 import subprocess
 import sys
 import time
@@ -20,7 +25,14 @@ import pyatspi
 from gi.repository import GLib
 
 APP_NAME = "Orvane"
-WAIT = float(sys.argv[1]) if len(sys.argv) > 1 else 20.0
+
+arguments = argparse.ArgumentParser(description="Checks Orvane through the accessibility tree.")
+arguments.add_argument("--wayland", action="store_true",
+                       help="open the settings with Ctrl+, through wtype, not a long press")
+arguments.add_argument("wait", nargs="?", type=float, default=20.0,
+                       help="seconds each wait may take")
+ARGS = arguments.parse_args()
+WAIT = ARGS.wait
 
 
 class Failure(Exception):
@@ -138,11 +150,23 @@ def checked_in(app, name):
     return [label for label, on in states if on] if group else None
 
 
-def check_settings(app, row1, announced_checks):
+def open_settings(app):
+    def sheet_shown():
+        return find(app, "Close", pyatspi.ROLE_PUSH_BUTTON), None
+
+    if ARGS.wayland:
+        subprocess.run(["wtype", "-M", "ctrl", "-k", "comma", "-m", "ctrl"], check=True,
+                       timeout=WAIT)
+        wait_for("the settings sheet's Close control after Ctrl+,", sheet_shown)
+        return
     all_clear = wait_for("the All clear key",
                          lambda: (find(app, "All clear", pyatspi.ROLE_PUSH_BUTTON), None))
     long_press(all_clear, "the settings sheet's Close control after a long press on AC",
-               lambda: (find(app, "Close", pyatspi.ROLE_PUSH_BUTTON), None))
+               sheet_shown)
+
+
+def check_settings(app, row1, announced_checks):
+    open_settings(app)
 
     expected = {
         "Decimal places": [("Auto", True), ("0", False), ("2", False), ("4", False), ("8", False)],
@@ -254,8 +278,10 @@ def main():
     except Failure as failure:
         print(f"check_display: FAIL: {failure}", file=sys.stderr)
         return 1
+    opened = "Ctrl+," if ARGS.wayland else "a long press on AC"
     print("check_display: level 1 read 15, then 30 after Enter and Add pressed through "
-          "the accessibility tree; the settings' choices read and changed as checked states")
+          "the accessibility tree; the settings, opened with " + opened + ", read and "
+          "changed their choices as checked states")
     return 0
 
 

@@ -1,0 +1,148 @@
+# shellcheck shell=bash
+# Sourced by the scripts that drive the real window under a Wayland compositor of their own
+# (tests/e2e/run_e2e_wayland.sh): sway on wlroots' headless backend, a keyboard on its seat for
+# wtype, the Orvane window in its tree and the page colour on a grim capture, with the bounded
+# waits and the end for the processes they start from scripts/processes.sh. The sourcing
+# script defines say(), which prints one line of its messages.
+
+# shellcheck source-path=SCRIPTDIR source=scripts/processes.sh
+. "$(dirname "${BASH_SOURCE[0]}")/processes.sh"
+
+# Parses sway's JSON and the captures; the system's own, whatever python3 comes first on PATH.
+readonly WAYLAND_PYTHON=/usr/bin/python3
+
+sway_pid=
+sway_runtime=
+keyboard_pid=
+# What sway_view last found: app_id, shell, focused, x, y, width, height.
+view=()
+# The page colour on the last capture, as AARRGGBB.
+page_seen=
+
+# start_sway <folder>: starts sway on the headless backend with software rendering, no input
+# devices and no XWayland, its config and runtime folder in <folder> and its output in
+# <folder>/sway.log, and waits until it serves clients and has its output. Exports
+# WAYLAND_DISPLAY as the socket's full path, so that clients keep an XDG_RUNTIME_DIR of their
+# own, and SWAYSOCK. wlroots refuses to run as root, so for root it runs as nobody; every
+# folder above <folder> must let that user through.
+start_sway() {
+    local dir=$1
+    sway_runtime=$dir/runtime
+    mkdir -p "$sway_runtime"
+    # No borders: the view is the window, edge to edge on the output.
+    printf '%s\n' 'xwayland disable' 'default_border none' 'default_floating_border none' \
+        'output HEADLESS-1 resolution 1024x768' >"$dir/config"
+    chmod 755 "$dir"
+    chmod 644 "$dir/config"
+    local as_user=()
+    if ((EUID == 0)); then
+        chown nobody:nogroup "$sway_runtime"
+        as_user=(setpriv --reuid=nobody --regid=nogroup --clear-groups)
+    fi
+    chmod 700 "$sway_runtime"
+    env -u WAYLAND_DISPLAY -u DISPLAY -u SWAYSOCK -u DBUS_SESSION_BUS_ADDRESS \
+        XDG_RUNTIME_DIR="$sway_runtime" WLR_BACKENDS=headless WLR_LIBINPUT_NO_DEVICES=1 \
+        WLR_RENDERER=pixman "${as_user[@]}" sway -c "$dir/config" >"$dir/sway.log" 2>&1 &
+    sway_pid=$!
+    wait_until "sway to serve clients on an output" 20 sway_ready_or_gone || return 1
+    if ! process_running "$sway_pid"; then
+        say "FAIL: sway exited before serving clients"
+        return 1
+    fi
+    export WAYLAND_DISPLAY SWAYSOCK
+}
+
+# True once sway's Wayland and IPC sockets are there and it has an active output, or once it
+# has gone (checked by the caller). Its runtime folder is its own, so any socket there is its.
+sway_ready_or_gone() {
+    process_running "$sway_pid" || return 0
+    local socket
+    WAYLAND_DISPLAY=
+    SWAYSOCK=
+    for socket in "$sway_runtime"/wayland-[0-9]*; do
+        [[ -S $socket ]] && WAYLAND_DISPLAY=$socket
+    done
+    for socket in "$sway_runtime"/sway-ipc.*.sock; do
+        [[ -S $socket ]] && SWAYSOCK=$socket
+    done
+    [[ -n $WAYLAND_DISPLAY && -n $SWAYSOCK ]] &&
+        swaymsg -s "$SWAYSOCK" -t get_outputs -r 2>/dev/null | grep -q '"active": true'
+}
+
+# start_keyboard: keeps a virtual keyboard on sway's seat until it is stopped (keyboard_pid).
+# Without it the seat has no keyboard: each wtype adds one and takes it away again, and a
+# client makes its wl_keyboard only when the seat announces one, often after wtype's first
+# key went down, so that key is lost. Started before the app, the app has its keyboard from
+# the start, and each wtype's keymap reaches it ahead of wtype's keys.
+start_keyboard() {
+    # wtype takes its keymap from the keys it is given: one Shift, pressed while no window
+    # is there to get it, then it holds the keyboard for ten minutes (far beyond any run).
+    wtype -k Shift_L -s 600000 &
+    keyboard_pid=$!
+    wait_until "a keyboard on sway's seat" 10 seat_has_keyboard || return 1
+}
+
+seat_has_keyboard() {
+    process_running "$keyboard_pid" || return 1
+    swaymsg -s "$SWAYSOCK" -t get_seats -r 2>/dev/null | "$WAYLAND_PYTHON" -c '
+import json, sys
+sys.exit(0 if any(seat["capabilities"] & 2 for seat in json.load(sys.stdin)) else 1)'
+}
+
+# sway_view <pid>: true when sway's tree holds a visible window of that process; its app_id,
+# shell, focus and place are then in view.
+sway_view() {
+    local line
+    line=$(swaymsg -s "$SWAYSOCK" -t get_tree -r 2>/dev/null | "$WAYLAND_PYTHON" -c '
+import json, sys
+
+def nodes(node):
+    yield node
+    for child in node.get("nodes", []) + node.get("floating_nodes", []):
+        yield from nodes(child)
+
+for node in nodes(json.load(sys.stdin)):
+    if node.get("pid") == int(sys.argv[1]) and node.get("visible"):
+        rect = node["rect"]
+        print(node.get("app_id"), node.get("shell"), str(node.get("focused")).lower(),
+              rect["x"], rect["y"], rect["width"], rect["height"])
+        break' "$1") || return 1
+    [[ -n $line ]] || return 1
+    read -ra view <<<"$line"
+}
+
+# sway_view_or_app_gone <pid>: true once the app's window is in the tree, or once the app has
+# gone (checked by the caller).
+sway_view_or_app_gone() {
+    process_running "$1" || return 0
+    sway_view "$1"
+}
+
+# sway_view_focused <pid>: true once the app's window has the keyboard focus.
+sway_view_focused() {
+    sway_view "$1" && [[ ${view[2]} == true ]]
+}
+
+# page_shows <pid> <AARRGGBB> <capture file>: captures the app's window with grim and is true
+# when the page at its bottom middle, below the keypad, has that colour (kept in page_seen).
+page_shows() {
+    local expected=$2 file=$3
+    page_seen=
+    sway_view "$1" || return 1
+    grim -t ppm -g "${view[3]},${view[4]} ${view[5]}x${view[6]}" "$file" 2>/dev/null || return 1
+    page_seen=$("$WAYLAND_PYTHON" -c '
+import re
+import sys
+
+with open(sys.argv[1], "rb") as f:
+    data = f.read()
+# P6, width, height, maximum, one whitespace byte, then the RGB rows.
+header = re.match(rb"P6\s+(\d+)\s+(\d+)\s+255\s", data)
+if header is None:
+    sys.exit(1)
+width, height = int(header[1]), int(header[2])
+pixels = data[header.end():]
+at = 3 * ((height - 1) * width + width // 2)
+print("FF%02X%02X%02X" % tuple(pixels[at:at + 3]))' "$file") || return 1
+    [[ $page_seen == "$expected" ]]
+}

@@ -13,13 +13,13 @@
 #include <QPainterPath>
 #include <QPixmap>
 #include <QPixmapCache>
-#include <QStaticText>
 #include <QStyleHints>
 #include <QTimer>
 #include <QVariantAnimation>
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <utility>
 
 namespace orvane {
@@ -38,19 +38,8 @@ QColor argb(std::uint32_t color) {
     return QColor::fromRgba(static_cast<QRgb>(color));
 }
 
-// The face's shadow, drawn once per face size, colour and pixel ratio and then reused from
-// QPixmapCache: nested rounded rectangles whose alphas add up to a falloff away from the face.
-QPixmap shadowPixmap(QSizeF face, std::uint32_t color, qreal dpr) {
-    const QString key = QStringLiteral("orvane-key-shadow-%1x%2-%3-%4")
-                            .arg(face.width())
-                            .arg(face.height())
-                            .arg(color, 8, 16, QLatin1Char('0'))
-                            .arg(dpr);
-    QPixmap pixmap;
-    if (QPixmapCache::find(key, &pixmap)) {
-        return pixmap;
-    }
-    const QSizeF logical(face.width() + 2 * ShadowSpread, face.height() + 2 * ShadowSpread);
+// `paint` drawn, antialiased, into a clear image of `logical` size at the given pixel ratio.
+QPixmap paintedPixmap(QSizeF logical, qreal dpr, const std::function<void(QPainter&)>& paint) {
     QImage image(std::max(1, static_cast<int>(std::ceil(logical.width() * dpr))),
                  std::max(1, static_cast<int>(std::ceil(logical.height() * dpr))),
                  QImage::Format_ARGB32_Premultiplied);
@@ -59,20 +48,65 @@ QPixmap shadowPixmap(QSizeF face, std::uint32_t color, qreal dpr) {
     {
         QPainter painter(&image);
         painter.setRenderHint(QPainter::Antialiasing);
-        painter.setPen(Qt::NoPen);
+        paint(painter);
+    }
+    return QPixmap::fromImage(std::move(image));
+}
+
+// A piece of a key drawn once per cache key and then reused from QPixmapCache.
+QPixmap cachedPixmap(const QString& key, QSizeF logical, qreal dpr,
+                     const std::function<void(QPainter&)>& paint) {
+    QPixmap pixmap;
+    if (QPixmapCache::find(key, &pixmap)) {
+        return pixmap;
+    }
+    pixmap = paintedPixmap(logical, dpr, paint);
+    QPixmapCache::insert(key, pixmap);
+    return pixmap;
+}
+
+QString pieceKey(const char* piece, QSizeF face, std::uint32_t color, qreal dpr) {
+    return QStringLiteral("orvane-key-%1-%2x%3-%4-%5")
+        .arg(QLatin1StringView(piece))
+        .arg(face.width())
+        .arg(face.height())
+        .arg(color, 8, 16, QLatin1Char('0'))
+        .arg(dpr);
+}
+
+// The face's shadow: nested rounded rectangles whose alphas add up to a falloff away from
+// the face.
+QPixmap shadowPixmap(QSizeF face, std::uint32_t color, qreal dpr) {
+    const QSizeF logical(face.width() + 2 * ShadowSpread, face.height() + 2 * ShadowSpread);
+    return cachedPixmap(pieceKey("shadow", face, color, dpr), logical, dpr, [&](QPainter& p) {
+        p.setPen(Qt::NoPen);
         QColor layer = argb(color);
         layer.setAlphaF(layer.alphaF() * ShadowStrength / ShadowLayers);
-        painter.setBrush(layer);
+        p.setBrush(layer);
         const QRectF base(QPointF(ShadowSpread, ShadowSpread), face);
         for (int i = ShadowLayers; i >= 1; --i) {
             const qreal grow = ShadowSpread * i / ShadowLayers;
-            painter.drawRoundedRect(base.adjusted(-grow, -grow, grow, grow),
-                                    detail::FaceRadius + grow, detail::FaceRadius + grow);
+            p.drawRoundedRect(base.adjusted(-grow, -grow, grow, grow), detail::FaceRadius + grow,
+                              detail::FaceRadius + grow);
         }
-    }
-    pixmap = QPixmap::fromImage(std::move(image));
-    QPixmapCache::insert(key, pixmap);
-    return pixmap;
+    });
+}
+
+// Shadow and face of a key, the face at (ShadowSpread, ShadowSpread).
+void drawKeyBase(QPainter& p, QSizeF face, std::uint32_t faceColor, qreal dpr) {
+    p.drawPixmap(QPointF(0, ShadowOffsetY), shadowPixmap(face, detail::ShadowColor, dpr));
+    QPainterPath facePath;
+    facePath.addRoundedRect(QRectF(QPointF(ShadowSpread, ShadowSpread), face), detail::FaceRadius,
+                            detail::FaceRadius);
+    p.fillPath(facePath, argb(faceColor));
+}
+
+// Shadow and face of a key in a settled theme, kept in the shared cache.
+QPixmap keyPixmap(QSizeF face, std::uint32_t faceColor, qreal dpr) {
+    const QSizeF logical(face.width() + 2 * ShadowSpread,
+                         face.height() + 2 * ShadowSpread + ShadowOffsetY);
+    return cachedPixmap(pieceKey("face", face, faceColor, dpr), logical, dpr,
+                        [&](QPainter& p) { drawKeyBase(p, face, faceColor, dpr); });
 }
 
 } // namespace
@@ -117,6 +151,7 @@ void CalcButton::setDefinition(const detail::BtnDef& def) {
     const bool labelChanged = def.label != def_.label;
     def_ = def;
     if (labelChanged) {
+        labelDirty_ = true;
         setText(QString::fromUtf8(def_.label.data(), static_cast<qsizetype>(def_.label.size())));
         // Screen readers would spell "÷" or "⌫" oddly; they get the key's name in words.
         const std::string_view name = detail::keyName(def_.label);
@@ -189,12 +224,46 @@ QRectF CalcButton::faceRect() const {
     return QRectF(rect()).adjusted(m, m, -m, -m);
 }
 
-QFont CalcButton::labelFont() const {
-    QFont result = font();
-    result.setPixelSize(static_cast<int>(std::lround(detail::fontSize(def_.label))));
-    result.setWeight(static_cast<QFont::Weight>(detail::LabelWeight));
-    result.setLetterSpacing(QFont::AbsoluteSpacing, detail::letterSpacing(def_.label));
-    return result;
+void CalcButton::prepareLabel() {
+    labelFont_ = font();
+    labelFont_.setPixelSize(static_cast<int>(std::lround(detail::fontSize(def_.label))));
+    labelFont_.setWeight(static_cast<QFont::Weight>(detail::LabelWeight));
+    labelFont_.setLetterSpacing(QFont::AbsoluteSpacing, detail::letterSpacing(def_.label));
+    labelText_.setText(text());
+    labelText_.setTextFormat(Qt::PlainText);
+    labelText_.prepare(QTransform(), labelFont_);
+    labelDirty_ = false;
+    settled_ = {};
+}
+
+const QPixmap& CalcButton::settledLook(QSizeF face, QPoint at) {
+    const std::uint32_t bg = shownBgColor();
+    const std::uint32_t fg = shownFgColor();
+    const qreal ratio = devicePixelRatioF();
+    // Where the label goes, relative to the image, so that it lands where it would if drawn
+    // straight onto the key.
+    const QSizeF size = labelText_.size();
+    const QPointF labelAt =
+        faceRect().center() - QPointF(size.width() / 2, size.height() / 2) - QPointF(at);
+    for (const SettledLook& look : settled_) {
+        if (!look.pixmap.isNull() && look.face == face && look.bg == bg && look.fg == fg &&
+            look.ratio == ratio && look.labelAt == labelAt) {
+            return look.pixmap;
+        }
+    }
+    // Drawn like keyPixmap(), without keeping that in the shared cache as well.
+    const QSizeF logical(face.width() + 2 * ShadowSpread,
+                         face.height() + 2 * ShadowSpread + ShadowOffsetY);
+    QPixmap pixmap = paintedPixmap(logical, ratio, [&](QPainter& painter) {
+        drawKeyBase(painter, face, bg, ratio);
+        painter.setFont(labelFont_);
+        painter.setPen(argb(fg));
+        painter.drawStaticText(labelAt, labelText_);
+    });
+    SettledLook& look = settled_[settledNext_];
+    settledNext_ = (settledNext_ + 1) % settled_.size();
+    look = SettledLook{std::move(pixmap), face, labelAt, bg, fg, ratio};
+    return look.pixmap;
 }
 
 void CalcButton::paintEvent(QPaintEvent*) {
@@ -202,19 +271,44 @@ void CalcButton::paintEvent(QPaintEvent*) {
     if (face.width() <= 0 || face.height() <= 0) {
         return;
     }
+    if (labelDirty_) {
+        prepareLabel();
+    }
     QPainter painter(this);
-    painter.setRenderHint(QPainter::Antialiasing);
-    painter.drawPixmap(face.topLeft() + QPointF(-ShadowSpread, -ShadowSpread + ShadowOffsetY),
-                       shadowPixmap(face.size(), detail::ShadowColor, devicePixelRatioF()));
+    // A key that refuses taps is disabled as a widget, so it never shows touch feedback.
+    const bool pressed = isEnabled() && isDown();
+    const bool splashing = isEnabled() && splashOpacity_ > 0.0 && splashGrowthValue_ > 0.0;
+    const bool settled = lightness_ == 0.0 || lightness_ == 1.0;
+    const QPointF origin = face.topLeft() - QPointF(ShadowSpread, ShadowSpread);
+    if (settled && !pressed && !splashing) {
+        // The painter puts a pixmap given at a fractional point on the nearest device pixel;
+        // the settled look lands on that same pixel.
+        const QTransform& device = painter.deviceTransform();
+        const QPointF shift(device.dx(), device.dy());
+        const QPoint at = device.type() <= QTransform::TxTranslate
+                              ? (origin + shift).toPoint() - shift.toPoint()
+                              : origin.toPoint();
+        painter.drawPixmap(at, settledLook(face.size(), at));
+        return;
+    }
+
+    const std::uint32_t faceColor = shownBgColor();
     QPainterPath facePath;
     facePath.addRoundedRect(face, detail::FaceRadius, detail::FaceRadius);
-    painter.fillPath(facePath, argb(shownBgColor()));
-
-    // A key that refuses taps is disabled as a widget, so it never shows touch feedback.
-    if (isEnabled() && isDown()) {
+    if (settled) {
+        painter.drawPixmap(origin, keyPixmap(face.size(), faceColor, devicePixelRatioF()));
+        painter.setRenderHint(QPainter::Antialiasing);
+    } else {
+        // Mid theme change: every frame has new colours, so caching them would only cost.
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.drawPixmap(origin + QPointF(0, ShadowOffsetY),
+                           shadowPixmap(face.size(), detail::ShadowColor, devicePixelRatioF()));
+        painter.fillPath(facePath, argb(faceColor));
+    }
+    if (pressed) {
         painter.fillPath(facePath, argb(detail::HighlightColor));
     }
-    if (isEnabled() && splashOpacity_ > 0.0 && splashGrowthValue_ > 0.0) {
+    if (splashing) {
         QColor splash = argb(detail::SplashColor);
         splash.setAlphaF(splash.alphaF() * splashOpacity_);
         const QPointF far(splashCenter_.x() < face.center().x() ? face.right() : face.left(),
@@ -229,16 +323,12 @@ void CalcButton::paintEvent(QPaintEvent*) {
         painter.restore();
     }
 
-    const QFont font = labelFont();
-    QStaticText label(text());
-    label.setTextFormat(Qt::PlainText);
-    label.prepare(QTransform(), font);
-    painter.setFont(font);
+    painter.setFont(labelFont_);
     painter.setPen(argb(shownFgColor()));
-    const QSizeF size = label.size();
+    const QSizeF size = labelText_.size();
     painter.drawStaticText(
         QPointF(face.center().x() - size.width() / 2, face.center().y() - size.height() / 2),
-        label);
+        labelText_);
 }
 
 bool CalcButton::event(QEvent* event) {
@@ -288,6 +378,9 @@ void CalcButton::mouseReleaseEvent(QMouseEvent* event) {
 }
 
 void CalcButton::changeEvent(QEvent* event) {
+    if (event->type() == QEvent::FontChange) {
+        labelDirty_ = true;
+    }
     if (event->type() == QEvent::EnabledChange && !isEnabled()) {
         longPressTimer_->stop();
         longPressed_ = false;

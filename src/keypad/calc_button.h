@@ -4,8 +4,12 @@
 
 #include <QAbstractButton>
 #include <QFont>
+#include <QPixmap>
 #include <QPointF>
+#include <QStaticText>
 
+#include <array>
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -87,12 +91,29 @@ private:
     void applyDescription();
     void applyToolTip();
     QRectF faceRect() const;
-    // The label's font, from its size, weight and spacing rules.
-    QFont labelFont() const;
+    void prepareLabel();
+    const QPixmap& settledLook(QSizeF face, QPoint at);
 
     detail::BtnDef def_;
     detail::KeyFlags flags_;
     std::string memoryText_;
+    // The label laid out once per definition or font, not on every paint.
+    QFont labelFont_;
+    QStaticText labelText_;
+    bool labelDirty_ = true;
+    // The whole key in a settled theme (shadow, face and label), for the last two looks it
+    // had: a key mostly flips between two (enabled and disabled, armed and not), and each
+    // repaint is then a single copy.
+    struct SettledLook {
+        QPixmap pixmap;
+        QSizeF face;
+        QPointF labelAt;
+        std::uint32_t bg = 0;
+        std::uint32_t fg = 0;
+        qreal ratio = 0;
+    };
+    std::array<SettledLook, 2> settled_;
+    std::size_t settledNext_ = 0;
     double lightness_ = 0.0;
     Haptics* haptics_ = nullptr;
     bool hapticEnabled_ = false;

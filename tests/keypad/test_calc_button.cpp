@@ -54,7 +54,7 @@ private slots:
     void keyIsNamedInWords();
     void memoryKeyDescriptionFollowsFlags();
     void pressedKeyShowsHighlight();
-    void changedLooksMatchFreshKeys();
+    void reusedLooksMatchFreshKeys();
 
 private:
     void settle() { QTest::qWait(40); }
@@ -236,8 +236,8 @@ void TestCalcButton::pressedKeyShowsHighlight() {
     QTest::mouseRelease(button_.get(), Qt::LeftButton, {}, QPoint(8, 30));
 }
 
-void TestCalcButton::changedLooksMatchFreshKeys() {
-    // A key going back to a look it had, or to one it never had, must look
+void TestCalcButton::reusedLooksMatchFreshKeys() {
+    // A key keeps its last few looks; going back to one, or to one it never had, must look
     // exactly like a key that draws it for the first time.
     struct Look {
         detail::BtnDef def;

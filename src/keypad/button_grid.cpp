@@ -19,10 +19,11 @@ namespace {
 
 constexpr int HoldBarHeight = 3;
 
-// Around the focused key, over it: a ring in the keys' accent colour, drawn in both themes.
-class FocusRing : public QWidget {
+// A picture over the keys that never takes the pointer or focus, drawn in the keys' accent
+// colour for the theme's lightness.
+class KeypadOverlay : public QWidget {
 public:
-    explicit FocusRing(QWidget* parent)
+    explicit KeypadOverlay(QWidget* parent)
         : QWidget(parent) {
         setAttribute(Qt::WA_TransparentForMouseEvents);
         setFocusPolicy(Qt::NoFocus);
@@ -34,38 +35,45 @@ public:
     }
 
 protected:
-    void paintEvent(QPaintEvent*) override {
-        QPainter p(this);
-        p.setRenderHint(QPainter::Antialiasing);
-        p.setPen(QPen(QColor::fromRgba(detail::blendArgb(detail::FocusRingDark,
-                                                         detail::FocusRingLight, lightness_)),
-                      detail::FocusRingWidth));
-        p.setBrush(Qt::NoBrush);
-        const qreal inset = detail::FocusRingWidth / 2.0;
-        p.drawRoundedRect(QRectF(rect()).adjusted(inset, inset, -inset, -inset),
-                          detail::FaceRadius + 2, detail::FaceRadius + 2);
+    QColor accent() const {
+        return QColor::fromRgba(
+            detail::blendArgb(detail::FocusRingDark, detail::FocusRingLight, lightness_));
     }
 
 private:
     double lightness_ = 0.0;
 };
 
+// Around the focused key, over it: a ring, drawn in both themes.
+class FocusRing : public KeypadOverlay {
+public:
+    using KeypadOverlay::KeypadOverlay;
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setPen(QPen(accent(), detail::FocusRingWidth));
+        p.setBrush(Qt::NoBrush);
+        const qreal inset = detail::FocusRingWidth / 2.0;
+        p.drawRoundedRect(QRectF(rect()).adjusted(inset, inset, -inset, -inset),
+                          detail::FaceRadius + 2, detail::FaceRadius + 2);
+    }
+};
+
 // Over AC while it is held: a bar filling along the bottom of its face, so that the settings
 // the hold opens, and the clearing that an early release does, come as no surprise.
-class HoldProgress : public QWidget {
+class HoldProgress : public KeypadOverlay {
 public:
     explicit HoldProgress(QWidget* parent)
-        : QWidget(parent)
+        : KeypadOverlay(parent)
         , fill_(new QVariantAnimation(this)) {
-        setAttribute(Qt::WA_TransparentForMouseEvents);
-        setFocusPolicy(Qt::NoFocus);
         fill_->setStartValue(0.0);
         fill_->setEndValue(1.0);
         connect(fill_, &QVariantAnimation::valueChanged, this, [this](const QVariant& v) {
             progress_ = v.toDouble();
             update();
         });
-        hide();
     }
     // Starts filling over `ms` milliseconds.
     void start(int ms) {
@@ -81,23 +89,16 @@ public:
         hide();
     }
     double progress() const noexcept { return progress_; }
-    void setLightness(double t) {
-        lightness_ = t;
-        update();
-    }
 
 protected:
     void paintEvent(QPaintEvent*) override {
         QPainter p(this);
-        const QRectF bar(0, 0, width() * progress_, height());
-        p.fillRect(bar, QColor::fromRgba(detail::blendArgb(detail::FocusRingDark,
-                                                           detail::FocusRingLight, lightness_)));
+        p.fillRect(QRectF(0, 0, width() * progress_, height()), accent());
     }
 
 private:
     QVariantAnimation* fill_;
     double progress_ = 0.0;
-    double lightness_ = 0.0;
 };
 
 } // namespace
@@ -161,9 +162,8 @@ void ButtonGrid::setInputs(const GridInputs& inputs) {
 }
 
 void ButtonGrid::setLightness(double t) {
-    lightness_ = t;
-    static_cast<FocusRing*>(ring_)->setLightness(t);
-    static_cast<HoldProgress*>(hold_)->setLightness(t);
+    static_cast<KeypadOverlay*>(ring_)->setLightness(t);
+    static_cast<KeypadOverlay*>(hold_)->setLightness(t);
     for (const auto& row : rows_) {
         for (CalcButton* key : row) {
             key->setLightness(t);

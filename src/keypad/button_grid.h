@@ -68,7 +68,6 @@ private:
     GridInputs inputs_;
     QWidget* ring_ = nullptr;
     QWidget* hold_ = nullptr;
-    double lightness_ = 0.0;
 };
 
 } // namespace orvane

@@ -5,15 +5,19 @@
 #include <QColor>
 #include <QCoreApplication>
 #include <QFont>
-#include <QFontMetrics>
+#include <QFontInfo>
+#include <QGlyphRun>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QRawFont>
 #include <QStaticText>
 #include <QTransform>
 
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <deque>
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -71,6 +75,54 @@ QStaticText laidOut(const QString& text, const QFont& font) {
     return result;
 }
 
+// Numbers in a fixed-pitch font need no shaping, only a glyph and an advance per character:
+// found that way they cost a fraction of a text layout, and land on the same pixels.
+struct GlyphFont {
+    QFont font;
+    QRawFont raw;
+    bool usable = false;
+};
+
+const GlyphFont& glyphFont(const QFont& font);
+
+// `text` as glyphs of `font` at their places from x = 0 on the baseline, and its width; or
+// nothing when it needs a text layout after all (a font that is not fixed-pitch or is spaced
+// out, or a character it lacks).
+std::optional<QGlyphRun> glyphRun(const QString& text, const QFont& font, qreal* width) {
+    const GlyphFont& f = glyphFont(font);
+    if (!f.usable) {
+        return std::nullopt;
+    }
+    const QList<quint32> glyphs = f.raw.glyphIndexesForString(text);
+    if (glyphs.size() != text.size() || glyphs.contains(0u)) {
+        return std::nullopt;
+    }
+    const QList<QPointF> advances = f.raw.advancesForGlyphIndexes(glyphs);
+    QList<QPointF> positions;
+    positions.reserve(advances.size());
+    // Advances are whole 64ths of a pixel, so these sums are exact, as in a layout's own.
+    qreal x = 0;
+    for (const QPointF& advance : advances) {
+        positions.append(QPointF(x, 0));
+        x += advance.x();
+    }
+    QGlyphRun run;
+    run.setRawFont(f.raw);
+    run.setGlyphIndexes(glyphs);
+    run.setPositions(positions);
+    *width = x;
+    return run;
+}
+
+// The width `text` takes when drawn in `font`.
+qreal textWidth(const QString& text, const QFont& font) {
+    qreal width = 0;
+    if (glyphRun(text, font, &width)) {
+        return width;
+    }
+    return laidOut(text, font).size().width();
+}
+
 // A blank piece for `key`: `reuse` itself when it has the right size, so that a piece drawn in
 // place of an evicted one touches no fresh memory (on some machines each new page costs more
 // than drawing the whole piece).
@@ -90,11 +142,23 @@ QImage drawPiece(const PieceKey& key, QImage reuse) {
     if (key.text.isEmpty()) {
         return image;
     }
+    QPainter painter(&image);
+    painter.setPen(QColor::fromRgba(key.color));
+    qreal width = 0;
+    if (key.value) {
+        if (const std::optional<QGlyphRun> run = glyphRun(key.text, key.font, &width)) {
+            // A layout's line is the ascent plus the descent rounded up, its baseline one
+            // ascent below its top: the glyphs land where a text layout would put them.
+            const QRawFont raw = run->rawFont();
+            const qreal line = std::ceil(raw.ascent() + raw.descent());
+            painter.drawGlyphRun(QPointF(key.width - width, (key.height - line) / 2 + raw.ascent()),
+                                 *run);
+            return image;
+        }
+    }
     const QStaticText text = laidOut(key.text, key.font);
     const QSizeF size = text.size();
-    QPainter painter(&image);
     painter.setFont(key.font);
-    painter.setPen(QColor::fromRgba(key.color));
     painter.drawStaticText(
         QPointF(key.value ? key.width - size.width() : 0, (key.height - size.height()) / 2), text);
     return image;
@@ -153,22 +217,46 @@ private:
     std::uint64_t clock_ = 0;
 };
 
-// Held until the application goes: images must not outlive the font database.
-PieceCache*& cacheSlot() {
-    static PieceCache* cache = nullptr;
-    return cache;
+// Held until the application goes: fonts and images must not outlive the font database.
+struct Caches {
+    PieceCache pieces;
+    std::deque<GlyphFont> fonts; // a deque: references to its fonts stay valid
+};
+
+Caches*& cachesSlot() {
+    static Caches* caches = nullptr;
+    return caches;
+}
+
+Caches& caches() {
+    Caches*& caches = cachesSlot();
+    if (caches == nullptr) {
+        caches = new Caches;
+        qAddPostRoutine([] {
+            delete cachesSlot();
+            cachesSlot() = nullptr;
+        });
+    }
+    return *caches;
 }
 
 PieceCache& pieceCache() {
-    PieceCache*& cache = cacheSlot();
-    if (cache == nullptr) {
-        cache = new PieceCache;
-        qAddPostRoutine([] {
-            delete cacheSlot();
-            cacheSlot() = nullptr;
-        });
+    return caches().pieces;
+}
+
+const GlyphFont& glyphFont(const QFont& font) {
+    // A handful of sizes at most: the value font and the sizes long values shrank to.
+    std::deque<GlyphFont>& fonts = caches().fonts;
+    for (const GlyphFont& f : fonts) {
+        if (f.font == font) {
+            return f;
+        }
     }
-    return *cache;
+    GlyphFont f{font, QRawFont::fromFont(font), false};
+    f.usable = f.raw.isValid() && QFontInfo(font).fixedPitch() && font.letterSpacing() == 0 &&
+               font.wordSpacing() == 0;
+    fonts.push_back(std::move(f));
+    return fonts.back();
 }
 
 } // namespace
@@ -250,7 +338,7 @@ int PanelRowView::labelColumnWidth() const {
 
 PanelRowView::ValueText PanelRowView::valueText(int room) const {
     const QString text = QString::fromStdString(look_.text);
-    if (laidOut(text, textFont_).size().width() <= room) {
+    if (textWidth(text, textFont_) <= room) {
         return {text, textFont_};
     }
     // Too wide: smaller first, cut only at the floor size. A stack value keeps its sign and
@@ -258,8 +346,7 @@ PanelRowView::ValueText PanelRowView::valueText(int room) const {
     const auto widthAt = [this](std::string_view t, int pixelSize) {
         QFont font = textFont_;
         font.setPixelSize(pixelSize);
-        return QFontMetricsF(font).horizontalAdvance(
-            QString::fromUtf8(t.data(), static_cast<qsizetype>(t.size())));
+        return textWidth(QString::fromUtf8(t.data(), static_cast<qsizetype>(t.size())), font);
     };
     const FittedValue fitted = fitValue(look_.text, room, textFont_.pixelSize(),
                                         look_.labelFont == RowFont::Marker, widthAt);

@@ -51,7 +51,9 @@ say() { printf 'ui_bench: %s\n' "$*" >&2; }
 ensure_packages "${BUILD_PACKAGES[@]}" libbenchmark-dev xvfb libx11-dev libxdamage-dev \
   libxtst-dev libxfixes-dev time
 
-cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DORVANE_WERROR=ON >/dev/null
+# The window programs need the Qt parts, whatever an earlier configure of this folder chose.
+cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DORVANE_WERROR=ON \
+  -DORVANE_BUILD_GUI=ON >/dev/null
 ninja -C "$build" orvane bench/bare_window bench/theme_bench bench/xperf >/dev/null
 
 # The Orvane builds by name: this tree's first, then those of -a.

@@ -14,6 +14,8 @@ readonly WAYLAND_PYTHON=/usr/bin/python3
 sway_pid=
 sway_runtime=
 keyboard_pid=
+pointer_pid=
+pointer_fd=
 # What sway_view last found: app_id, shell, focused, x, y, width, height.
 view=()
 # The page colour on the last capture, as AARRGGBB.
@@ -84,11 +86,33 @@ start_keyboard() {
     wait_until "a keyboard on sway's seat" 10 seat_has_keyboard || return 1
 }
 
+# start_pointer <wlpointer> <folder>: keeps a virtual pointer on sway's seat until it is
+# stopped (pointer_pid), for the same reason as the keyboard: a client makes its wl_pointer
+# only when the seat announces one, so a pointer that came and went with each gesture would
+# lose the gesture's first events. It reads commands from a pipe in <folder> that nobody
+# writes to, so it never moves.
+start_pointer() {
+    local fifo=$2/pointer.fifo
+    mkfifo "$fifo"
+    # Opened for reading and writing, so the pipe never reaches its end.
+    exec {pointer_fd}<>"$fifo"
+    "$1" 1 1 <&"$pointer_fd" >/dev/null &
+    pointer_pid=$!
+    wait_until "a pointer on sway's seat" 10 seat_has 1 "$pointer_pid" || return 1
+}
+
 seat_has_keyboard() {
-    process_running "$keyboard_pid" || return 1
+    seat_has 2 "$keyboard_pid"
+}
+
+# seat_has <capability bit> <pid>: true while that process runs and sway's seat has that
+# capability (1 pointer, 2 keyboard).
+seat_has() {
+    process_running "$2" || return 1
     swaymsg -s "$SWAYSOCK" -t get_seats -r 2>/dev/null | "$WAYLAND_PYTHON" -c '
 import json, sys
-sys.exit(0 if any(seat["capabilities"] & 2 for seat in json.load(sys.stdin)) else 1)'
+bit = int(sys.argv[1])
+sys.exit(0 if any(seat["capabilities"] & bit for seat in json.load(sys.stdin)) else 1)' "$1"
 }
 
 # sway_view <pid>: true when sway's tree holds a visible window of that process; its app_id,

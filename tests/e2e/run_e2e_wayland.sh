@@ -142,6 +142,7 @@ inside() {
     start_sway "$work/sway" "for_window [app_id=\"$APP_ID\"] floating enable" \
         'input type:keyboard repeat_delay 250' 'input type:keyboard repeat_rate 30' || return 1
     start_keyboard || return 1
+    start_pointer "$pointer" "$work" || return 1
     start_a11y_bus "$work" || return 1
 
     start_app "$work/orvane.log" QT_QPA_PLATFORM=wayland || return 1
@@ -201,6 +202,7 @@ if [[ ${1:-} == --inside ]]; then
     ((status == 0)) || show_logs "$3"
     [[ -n $app ]] && stop_process "$app"
     [[ -n $keyboard_pid ]] && stop_process "$keyboard_pid"
+    [[ -n $pointer_pid ]] && stop_process "$pointer_pid"
     [[ -n $sway_pid ]] && stop_process "$sway_pid"
     exit "$status"
 fi

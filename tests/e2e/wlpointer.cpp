@@ -116,6 +116,8 @@ int main(int argc, char** argv) {
     }
     wl_proxy* pointer =
         wl_proxy_marshal_constructor(globals.manager, 0, &PointerInterface, globals.seat, nullptr);
+    // On the seat from now on, before any command.
+    wl_display_roundtrip(display);
 
     int status = 0;
     bool held = false;

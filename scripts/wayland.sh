@@ -14,24 +14,28 @@ readonly WAYLAND_PYTHON=/usr/bin/python3
 sway_pid=
 sway_runtime=
 keyboard_pid=
+pointer_pid=
+pointer_fd=
 # What sway_view last found: app_id, shell, focused, x, y, width, height.
 view=()
 # The page colour on the last capture, as AARRGGBB.
 page_seen=
 
-# start_sway <folder>: starts sway on the headless backend with software rendering, no input
-# devices and no XWayland, its config and runtime folder in <folder> and its output in
-# <folder>/sway.log, and waits until it serves clients and has its output. Exports
+# start_sway <folder> [config line...]: starts sway on the headless backend with software
+# rendering, no input devices and no XWayland, its config (with those lines added) and runtime
+# folder in <folder> and its output in <folder>/sway.log, and waits until it serves clients and
+# has its output. The output is 1440x1440, so that a 360x640 window fits also at scale 2. Exports
 # WAYLAND_DISPLAY as the socket's full path, so that clients keep an XDG_RUNTIME_DIR of their
 # own, and SWAYSOCK. wlroots refuses to run as root, so for root it runs as nobody; every
 # folder above <folder> must let that user through.
 start_sway() {
     local dir=$1
+    shift
     sway_runtime=$dir/runtime
     mkdir -p "$sway_runtime"
     # No borders: the view is the window, edge to edge on the output.
     printf '%s\n' 'xwayland disable' 'default_border none' 'default_floating_border none' \
-        'output HEADLESS-1 resolution 1024x768' >"$dir/config"
+        'output HEADLESS-1 resolution 1440x1440' "$@" >"$dir/config"
     chmod 755 "$dir"
     chmod 644 "$dir/config"
     local as_user=()
@@ -82,11 +86,33 @@ start_keyboard() {
     wait_until "a keyboard on sway's seat" 10 seat_has_keyboard || return 1
 }
 
+# start_pointer <wlpointer> <folder>: keeps a virtual pointer on sway's seat until it is
+# stopped (pointer_pid), for the same reason as the keyboard: a client makes its wl_pointer
+# only when the seat announces one, so a pointer that came and went with each gesture would
+# lose the gesture's first events. It reads commands from a pipe in <folder> that nobody
+# writes to, so it never moves.
+start_pointer() {
+    local fifo=$2/pointer.fifo
+    mkfifo "$fifo"
+    # Opened for reading and writing, so the pipe never reaches its end.
+    exec {pointer_fd}<>"$fifo"
+    "$1" 1 1 <&"$pointer_fd" >/dev/null &
+    pointer_pid=$!
+    wait_until "a pointer on sway's seat" 10 seat_has 1 "$pointer_pid" || return 1
+}
+
 seat_has_keyboard() {
-    process_running "$keyboard_pid" || return 1
+    seat_has 2 "$keyboard_pid"
+}
+
+# seat_has <capability bit> <pid>: true while that process runs and sway's seat has that
+# capability (1 pointer, 2 keyboard).
+seat_has() {
+    process_running "$2" || return 1
     swaymsg -s "$SWAYSOCK" -t get_seats -r 2>/dev/null | "$WAYLAND_PYTHON" -c '
 import json, sys
-sys.exit(0 if any(seat["capabilities"] & 2 for seat in json.load(sys.stdin)) else 1)'
+bit = int(sys.argv[1])
+sys.exit(0 if any(seat["capabilities"] & bit for seat in json.load(sys.stdin)) else 1)' "$1"
 }
 
 # sway_view <pid>: true when sway's tree holds a visible window of that process; its app_id,
@@ -123,10 +149,13 @@ sway_view_focused() {
     sway_view "$1" && [[ ${view[2]} == true ]]
 }
 
-# page_shows <pid> <AARRGGBB> <capture file>: captures the app's window with grim and is true
-# when the page at its bottom middle, below the keypad, has that colour (kept in page_seen).
+# page_shows <pid> <AARRGGBB> <capture file> [scale]: captures the app's window with grim and
+# is true when the page has that colour at the bottom middle, below the keypad, and all down
+# the left edge beside the keypad (the lower 60 % of the window; the right one has the keys'
+# shadows), and the capture has the window's
+# size times the output's scale (default 1) in pixels. What was seen is kept in page_seen.
 page_shows() {
-    local expected=$2 file=$3
+    local expected=$2 file=$3 scale=${4:-1}
     page_seen=
     sway_view "$1" || return 1
     grim -t ppm -g "${view[3]},${view[4]} ${view[5]}x${view[6]}" "$file" 2>/dev/null || return 1
@@ -134,15 +163,32 @@ page_shows() {
 import re
 import sys
 
-with open(sys.argv[1], "rb") as f:
+file, expected, scale, width, height = sys.argv[1:]
+with open(file, "rb") as f:
     data = f.read()
 # P6, width, height, maximum, one whitespace byte, then the RGB rows.
 header = re.match(rb"P6\s+(\d+)\s+(\d+)\s+255\s", data)
 if header is None:
     sys.exit(1)
-width, height = int(header[1]), int(header[2])
+w, h = int(header[1]), int(header[2])
 pixels = data[header.end():]
-at = 3 * ((height - 1) * width + width // 2)
-print("FF%02X%02X%02X" % tuple(pixels[at:at + 3]))' "$file") || return 1
+
+def colour(x, y):
+    at = 3 * (y * w + x)
+    return "FF%02X%02X%02X" % tuple(pixels[at:at + 3])
+
+want = (round(int(width) * float(scale)), round(int(height) * float(scale)))
+if (w, h) != want:
+    print(f"a {w}x{h} capture, not {want[0]}x{want[1]}")
+    sys.exit(0)
+bottom = colour(w // 2, h - 1)
+if bottom != expected:
+    print(bottom)
+    sys.exit(0)
+for y in range(h * 2 // 5, h):
+    if colour(0, y) != expected:
+        print(f"{bottom} at the bottom middle, {colour(0, y)} at 0,{y}")
+        sys.exit(0)
+print(bottom)' "$file" "$expected" "$scale" "${view[5]}" "${view[6]}") || return 1
     [[ $page_seen == "$expected" ]]
 }

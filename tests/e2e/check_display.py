@@ -9,14 +9,27 @@ choice of each setting is checked, picks 2 decimal places and switches the thous
 on through their accessible actions, and checks the new checked states, their announcements and
 the display. Every wait is bounded; a failure says what was last seen.
 
-With --wayland the long press is left out, as a Wayland client cannot move the pointer and the
-tree gives no screen positions there: the settings open with Ctrl+, typed by wtype instead, and
-everything else is checked as on X11.
+With --wayland the settings open with Ctrl+, typed by wtype instead of a long press (xdotool has
+no Wayland pointer; the long press is checked there with --pointer below), and everything else
+is checked as on X11.
 
-Usage: check_display.py [--wayland] [timeout-seconds-per-wait]
+Two more modes serve run_e2e_wayland.sh between its own steps:
+ --reads PATTERN waits until a display row's accessible name matches the regular expression
+   PATTERN as a whole ("Input: 1{2,}", "Level 1: 42.5") and checks nothing else;
+ --pointer WLPOINTER with --window X,Y and --layout WIDTH,HEIGHT (the window's place and the
+   output layout's size in sway, in logical pixels) drives wlpointer, a virtual pointer: a
+   double click on the level 2 row must put its value on the clipboard (read with wl-paste) and
+   show "copied" there, and a long press on AC, held until the settings show, must open them
+   without clearing the stack. The tree's extents are window-relative on Wayland, so the
+   window's place is added to them.
+
+Usage: check_display.py [--wayland] [--reads PATTERN | --pointer WLPOINTER --window X,Y
+                        --layout WIDTH,HEIGHT] [timeout-seconds-per-wait]
 """
 
 import argparse
+import re
+import select
 import subprocess
 import sys
 import time
@@ -29,6 +42,12 @@ APP_NAME = "Orvane"
 arguments = argparse.ArgumentParser(description="Checks Orvane through the accessibility tree.")
 arguments.add_argument("--wayland", action="store_true",
                        help="open the settings with Ctrl+, through wtype, not a long press")
+arguments.add_argument("--reads", metavar="PATTERN",
+                       help="only wait until a row's name matches PATTERN")
+arguments.add_argument("--pointer", metavar="WLPOINTER",
+                       help="only check the double click and the long press with wlpointer")
+arguments.add_argument("--window", metavar="X,Y", help="the window's place in the layout")
+arguments.add_argument("--layout", metavar="WIDTH,HEIGHT", help="the output layout's size")
 arguments.add_argument("wait", nargs="?", type=float, default=20.0,
                        help="seconds each wait may take")
 ARGS = arguments.parse_args()
@@ -272,8 +291,107 @@ def check():
     pyatspi.Registry.deregisterEventListener(on_checked_change, "object:state-changed:checked")
 
 
+def named(app, pattern):
+    """The first node whose name matches pattern as a whole, with the names seen."""
+    seen = []
+    for node in descendants(app):
+        if pattern.fullmatch(node.name):
+            return node, node.name
+        if node.name.startswith(("Level ", "Input: ")):
+            seen.append(node.name)
+    return None, seen
+
+
+def check_reads(pattern):
+    app = wait_for(f"the application {APP_NAME!r} on the accessibility bus", find_app)
+    wait_for(f"a row to read {pattern!r}", lambda: named(app, re.compile(pattern)))
+
+
+class Pointer:
+    """wlpointer, a virtual pointer on sway's seat, aimed at places in the app's window."""
+
+    def __init__(self, program, window, layout):
+        self.origin = window
+        self.process = subprocess.Popen([program, *map(str, layout)], stdin=subprocess.PIPE,
+                                        stdout=subprocess.PIPE, text=True)
+
+    def send(self, *commands):
+        for command in commands:
+            self.process.stdin.write(command + "\n")
+            self.process.stdin.flush()
+            ready, _, _ = select.select([self.process.stdout], [], [], WAIT)
+            answer = self.process.stdout.readline() if ready else ""
+            if answer != "ok\n":
+                raise Failure(f"wlpointer did not carry out {command!r} "
+                              f"(answered {answer!r}, exit status {self.process.poll()})")
+
+    def move_to(self, node):
+        x, y, width, height = node.queryComponent().getExtents(pyatspi.WINDOW_COORDS)
+        self.send(f"move {self.origin[0] + x + width // 2} {self.origin[1] + y + height // 2}")
+
+    def close(self):
+        self.process.stdin.close()
+        try:
+            self.process.wait(timeout=WAIT)
+        except subprocess.TimeoutExpired:
+            self.process.kill()
+            self.process.wait()
+
+
+def clipboard():
+    result = subprocess.run(["wl-paste", "--no-newline"], capture_output=True, text=True,
+                            timeout=WAIT)
+    return result.stdout if result.returncode == 0 else None
+
+
+def check_pointer(program, window, layout):
+    app = wait_for(f"the application {APP_NAME!r} on the accessibility bus", find_app)
+    row1 = wait_for("the level 1 row", lambda: level_row(app, 1))
+    row2 = wait_for("the level 2 row", lambda: level_row(app, 2))
+    level1 = row1.name
+    value = row2.name.removeprefix("Level 2: ")
+    if value == "empty" or clipboard() == value:
+        raise Failure(f"level 2 reads {value!r} with that on the clipboard already: "
+                      "a copy would not show")
+    all_clear = wait_for("the All clear key",
+                         lambda: (find(app, "All clear", pyatspi.ROLE_PUSH_BUTTON), None))
+    pointer = Pointer(program, window, layout)
+    try:
+        pointer.move_to(row2)
+        pointer.send("press", "release", "press", "release")
+        wait_for("level 2 to say it was copied after a double click",
+                 lambda: reads(row2, "Level 2: copied"))
+        wait_for(f"the clipboard to hold {value!r} after a double click on level 2",
+                 lambda: (clipboard() == value, clipboard()))
+
+        pointer.move_to(all_clear)
+        pointer.send("press")
+        wait_for("the settings sheet's Close control during a long press on AC",
+                 lambda: (find(app, "Close", pyatspi.ROLE_PUSH_BUTTON), None))
+        pointer.send("release")
+    finally:
+        pointer.close()
+    # Keys come after the release, so once the 7 shows, a tap on AC would have cleared level 1.
+    subprocess.run(["wtype", "-k", "Escape", "7"], check=True, timeout=WAIT)
+    wait_for("the input row to read 7 after the settings closed",
+             lambda: named(app, re.compile("Input: 7")))
+    wait_for(f"level 1 to read {level1!r} still: a long press is not a tap on AC",
+             lambda: (level_row(app, 1)[1] == level1, level_row(app, 1)[1]))
+
+
 def main():
     try:
+        if ARGS.reads is not None:
+            check_reads(ARGS.reads)
+            print(f"check_display: a row read {ARGS.reads!r}")
+            return 0
+        if ARGS.pointer is not None:
+            window = tuple(int(v) for v in ARGS.window.split(","))
+            layout = tuple(int(v) for v in ARGS.layout.split(","))
+            check_pointer(ARGS.pointer, window, layout)
+            print("check_display: a double click on level 2 copied it, and a long press on AC "
+                  "opened the settings without clearing")
+            return 0
         check()
     except Failure as failure:
         print(f"check_display: FAIL: {failure}", file=sys.stderr)

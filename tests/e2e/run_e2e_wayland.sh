@@ -1,15 +1,23 @@
 #!/usr/bin/env bash
 # Drives the real orvane binary as a native Wayland client. Under sway on wlroots' headless
-# backend, with a D-Bus session and an accessibility bus of its own and HOME/XDG folders in a
-# temporary directory, it runs the app twice:
-#  - with QT_QPA_PLATFORM=wayland and no stored settings: the window must come as an xdg-shell
-#    window with the app id org.orvane.Orvane and show the dark page on a grim capture; wtype
-#    types "1 2 Return 3 +", then check_display.py --wayland reads the display back, presses
-#    keys through the accessibility tree and changes the settings there;
+# backend (a 1440x1440 output, the window floating at the size it asks for), with a D-Bus
+# session and an accessibility bus of its own and HOME/XDG folders in a temporary directory,
+# it runs the app five times:
+#  - with QT_QPA_PLATFORM=wayland and no stored settings: the window must come as a 360x640
+#    xdg-shell window with the app id org.orvane.Orvane and show the dark page on a grim
+#    capture; wtype types "1 2 Return 3 +", then check_display.py --wayland reads the display
+#    back, presses keys through the accessibility tree and changes the settings there;
 #  - with only WAYLAND_DISPLAY to go by (no QT_QPA_PLATFORM, no DISPLAY) and "light" stored:
-#    the app must pick Wayland itself, with the same app id, and show the light page.
+#    the app must pick Wayland itself, with the same app id, and show the light page;
+#  - with QT_SCALE_FACTOR=2: the window must ask for 720x1280 and show the page;
+#  - at output scale 2: the window stays 360x640 in the tree, draws at buffer scale 2 and fills
+#    a 720x1280 capture with its page; a held 1 repeats; Ctrl+C gives wl-paste the value shown
+#    and Ctrl+V pastes what wl-copy offers; with wlpointer, a virtual pointer of ours, a double
+#    click on a stack row copies it and a long press on AC opens the settings;
+#  - at output scale 1.5, which sway 1.7 gives clients as 2 and scales down itself: the same
+#    size, buffer scale 2, a 540x960 capture with the page, and a typed key that arrives.
 #
-# Usage: run_e2e_wayland.sh <orvane binary>
+# Usage: run_e2e_wayland.sh <orvane binary> <wlpointer binary>
 # Exits 0 when the checks pass, 1 when they fail or time out, and 77 (a skip for CTest) when
 # a tool is missing. Every process it starts is ended on the way out, whatever happened.
 # E2E_TIMEOUT (seconds, default 120) bounds the whole run.
@@ -49,27 +57,96 @@ start_app() {
     fi
 }
 
-# expect_page <theme> <AARRGGBB>: waits until a capture of the window shows that page colour.
+# expect_page <theme> <AARRGGBB> [scale]: waits until a capture of the window shows that page
+# colour, at the window's size times the output's scale.
 expect_page() {
     if ! wait_until "the $1 page colour $2 on a grim capture" 15 \
-        page_shows "$app" "$2" "$work/capture.ppm"; then
+        page_shows "$app" "$2" "$work/capture.ppm" "${3:-1}"; then
         say "last seen at the bottom middle of the window: ${page_seen:-no capture}"
         return 1
     fi
 }
 
+# expect_window <width> <height>: the window in sway's tree has that size in logical pixels.
+expect_window() {
+    sway_view "$app" || { say "FAIL: the Orvane window left sway's tree"; return 1; }
+    if ((view[5] != $1 || view[6] != $2)); then
+        say "FAIL: the window is ${view[5]}x${view[6]} in sway's tree; expected $1x$2"
+        return 1
+    fi
+}
+
+# expect_buffer_scale <trace> <scale>: the app's Wayland trace shows it drawing its surface at
+# that integer buffer scale.
+expect_buffer_scale() {
+    if ! wait_until "buffer scale $2 in the app's Wayland trace" 10         grep -q "set_buffer_scale($2)" "$1"; then
+        say "buffer scales set: $(grep -o 'set_buffer_scale([0-9]*)' "$1" | sort -u | tr '\n' ' ')"
+        return 1
+    fi
+}
+
+set_output_scale() {
+    swaymsg -s "$SWAYSOCK" "output HEADLESS-1 scale $1" >/dev/null ||
+        { say "FAIL: sway did not take the output scale $1"; return 1; }
+}
+
+# The output layout's size in logical pixels, "width,height".
+layout_size() {
+    swaymsg -s "$SWAYSOCK" -t get_outputs -r | "$WAYLAND_PYTHON" -c '
+import json, sys
+rect = json.load(sys.stdin)[0]["rect"]
+print("%d,%d" % (rect["width"], rect["height"]))'
+}
+
+clipboard_holds() {
+    [[ $(wl-paste --no-newline 2>/dev/null) == "$1" ]]
+}
+
+reads() {
+    "$PYTHON" "$here/check_display.py" --reads "$1" 20
+}
+
+# At output scale 2: a held key repeats; Ctrl+C and Ctrl+V reach the clipboard; a double click
+# on a stack row copies it and a long press on AC opens the settings.
+check_input() {
+    # Held for a second: with the 250 ms delay and 30 a second, far more than three 1s.
+    wtype -P 1 -s 1000 -p 1 || { say "FAIL: wtype could not hold 1"; return 1; }
+    reads 'Input: 1{3,}' || return 1
+    wtype -k Escape 7 -k Return 8 '*' || { say "FAIL: wtype could not type"; return 1; }
+    reads 'Level 1: 56' || return 1
+    wtype -M ctrl c -m ctrl || { say "FAIL: wtype could not type Ctrl+C"; return 1; }
+    wait_until "wl-paste to give 56 after Ctrl+C" 10 clipboard_holds 56 || return 1
+
+    wl-copy --foreground 42.5 &
+    local copier=$!
+    wait_until "wl-paste to give what wl-copy offers" 10 clipboard_holds 42.5 &&
+        wtype -M ctrl v -m ctrl && reads 'Level 1: 42\.5'
+    local status=$?
+    stop_process "$copier"
+    ((status == 0)) || return 1
+
+    sway_view "$app" || return 1
+    "$PYTHON" "$here/check_display.py" --pointer "$pointer" --window "${view[3]},${view[4]}" \
+        --layout "$(layout_size)" 20
+}
+
 # Inside the D-Bus session: start sway, a keyboard on its seat and the accessibility bus, run
-# the app twice and check.
+# the app at scales 1, 2 and 1.5 and with only WAYLAND_DISPLAY set, and check.
 inside() {
     binary=$1
     work=$2
+    pointer=$E2E_WLPOINTER
     # sway runs as another user when this runs as root; it must get through to its folder.
     chmod 711 "$work"
-    start_sway "$work/sway" || return 1
+    # Floating, the window keeps the size it asks for. A held key repeats after 250 ms.
+    start_sway "$work/sway" "for_window [app_id=\"$APP_ID\"] floating enable" \
+        'input type:keyboard repeat_delay 250' 'input type:keyboard repeat_rate 30' || return 1
     start_keyboard || return 1
+    start_pointer "$pointer" "$work" || return 1
     start_a11y_bus "$work" || return 1
 
     start_app "$work/orvane.log" QT_QPA_PLATFORM=wayland || return 1
+    expect_window 360 640 || return 1
     wait_until "the keyboard focus on the Orvane window" 10 sway_view_focused "$app" || return 1
     expect_page dark "$DARK_PAGE" || return 1
     wtype 12 -k Return 3+ || { say "FAIL: wtype could not type"; return 1; }
@@ -82,6 +159,41 @@ inside() {
         XDG_CONFIG_HOME="$work/config-light" || return 1
     expect_page light "$LIGHT_PAGE" || return 1
     stop_process "$app"
+
+    # Qt's own factor at output scale 1: the window asks for twice the size.
+    # The later starts begin from no settings, not from the 2 decimals stored above.
+    mkdir -p "$work/config-fresh"
+    start_app "$work/orvane-qt-scale.log" QT_QPA_PLATFORM=wayland QT_SCALE_FACTOR=2 \
+        XDG_CONFIG_HOME="$work/config-fresh" || return 1
+    expect_window 720 1280 || return 1
+    expect_page dark "$DARK_PAGE" || return 1
+    stop_process "$app"
+
+    # The output's scale, set before each start: Qt 6.4 does not redraw a window that is
+    # already open at a new scale (see docs/decisions.md). The trace shows the buffer scale.
+    set_output_scale 2 || return 1
+    start_app "$work/orvane-scale-2.trace" QT_QPA_PLATFORM=wayland WAYLAND_DEBUG=client \
+        XDG_CONFIG_HOME="$work/config-fresh" ||
+        return 1
+    expect_window 360 640 || return 1
+    expect_buffer_scale "$work/orvane-scale-2.trace" 2 || return 1
+    wait_until "the keyboard focus on the Orvane window" 10 sway_view_focused "$app" || return 1
+    expect_page dark "$DARK_PAGE" 2 || return 1
+    check_input || return 1
+    stop_process "$app"
+
+    # sway 1.7 tells clients 1.5 as 2 and scales their buffers down to 1.5 itself.
+    set_output_scale 1.5 || return 1
+    start_app "$work/orvane-scale-1.5.trace" QT_QPA_PLATFORM=wayland WAYLAND_DEBUG=client \
+        XDG_CONFIG_HOME="$work/config-fresh" ||
+        return 1
+    expect_window 360 640 || return 1
+    expect_buffer_scale "$work/orvane-scale-1.5.trace" 2 || return 1
+    wait_until "the keyboard focus on the Orvane window" 10 sway_view_focused "$app" || return 1
+    expect_page dark "$DARK_PAGE" 1.5 || return 1
+    wtype 9 || { say "FAIL: wtype could not type"; return 1; }
+    reads 'Input: 9' || return 1
+    stop_process "$app"
 }
 
 if [[ ${1:-} == --inside ]]; then
@@ -90,11 +202,17 @@ if [[ ${1:-} == --inside ]]; then
     ((status == 0)) || show_logs "$3"
     [[ -n $app ]] && stop_process "$app"
     [[ -n $keyboard_pid ]] && stop_process "$keyboard_pid"
+    [[ -n $pointer_pid ]] && stop_process "$pointer_pid"
     [[ -n $sway_pid ]] && stop_process "$sway_pid"
     exit "$status"
 fi
 
-binary=${1:?usage: run_e2e_wayland.sh <orvane binary>}
+binary=${1:?usage: run_e2e_wayland.sh <orvane binary> <wlpointer binary>}
 [[ -x $binary ]] || { say "FAIL: no executable at $binary"; exit 1; }
-require_tools sway swaymsg wtype grim setpriv
+if [[ -z ${2:-} || ! -x $2 ]]; then
+    say "SKIP: wlpointer is not built (it needs wayland-client; cmake --build ... --target wlpointer)"
+    exit "$SKIP"
+fi
+export E2E_WLPOINTER=$2
+require_tools sway swaymsg wtype grim setpriv wl-copy wl-paste
 run_isolated "$here/run_e2e_wayland.sh" "$binary" dbus-run-session --

@@ -79,7 +79,8 @@ expect_window() {
 # expect_buffer_scale <trace> <scale>: the app's Wayland trace shows it drawing its surface at
 # that integer buffer scale.
 expect_buffer_scale() {
-    if ! wait_until "buffer scale $2 in the app's Wayland trace" 10         grep -q "set_buffer_scale($2)" "$1"; then
+    if ! wait_until "buffer scale $2 in the app's Wayland trace" 10 \
+        grep -q "set_buffer_scale($2)" "$1"; then
         say "buffer scales set: $(grep -o 'set_buffer_scale([0-9]*)' "$1" | sort -u | tr '\n' ' ')"
         return 1
     fi

@@ -75,6 +75,11 @@ perf="$build/bench/$perfTool"
 
 work="$(mktemp -d)"
 cleanup() {
+  local status=$?
+  # A run that failed says why: the measuring tool's messages go to this log.
+  if [ "$status" != 0 ] && [ -s "$work/stderr.log" ]; then
+    tail -n 20 "$work/stderr.log" >&2
+  fi
   if [ -n "$xvfb_pid" ]; then
     stop_process "$xvfb_pid"
   fi
@@ -104,7 +109,7 @@ if [ "$wayland" = 1 ]; then
   # being tiled to the whole output.
   chmod 711 "$work"
   start_sway "$work/sway" "output HEADLESS-1 resolution $screenSize" \
-    'for_window [all] floating enable'
+    'for_window [app_id=".*"] floating enable' 'for_window [title=".*"] floating enable'
   export QT_QPA_PLATFORM=wayland
   screen="sway $(sway --version | awk '{ print $3 }') headless, pixman, ${screenSize}"
 else

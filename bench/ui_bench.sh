@@ -1,11 +1,14 @@
 #!/usr/bin/env bash
 # Start-up, peak memory, key latency and theme-change frames of Orvane, side by side with a bare
-# Qt 6 window (bench/bare_window.cpp), under Xvfb without a window manager. Runs are
-# interleaved (bare, Orvane, bare, Orvane, ...) and medians are printed with their ratios.
+# Qt 6 window (bench/bare_window.cpp), under Xvfb without a window manager, or with -w as native
+# Wayland clients of sway on wlroots' headless backend. Runs are interleaved (bare, Orvane,
+# bare, Orvane, ...) and medians are printed with their ratios.
 #
-#   bench/ui_bench.sh [-b build-dir] [-n runs] [-r key-groups] [-t theme-changes]
+#   bench/ui_bench.sh [-w] [-b build-dir] [-n runs] [-r key-groups] [-t theme-changes]
 #                     [-s scale-factor] [-a name=orvane-binary]...
 #
+# -w measures on Wayland with bench/wlperf (frames as sway presents them) in place of
+# bench/xperf (frames as the X server's damage reports them); windows float at their own size.
 # -s runs every program at that QT_SCALE_FACTOR (the screen grows with it, so the window fits).
 # -a adds another Orvane build to the same interleaved runs (e.g. one with a change taken out),
 # so two builds are compared against the same bare windows; it may be given more than once.
@@ -22,9 +25,11 @@ themeChanges=10
 scale=1
 names=(app)
 others=()
-usage="usage: $0 [-b build-dir] [-n runs] [-r key-groups] [-t theme-changes] [-s scale-factor] [-a name=orvane-binary]..."
-while getopts "b:n:r:t:s:a:" opt; do
+wayland=0
+usage="usage: $0 [-w] [-b build-dir] [-n runs] [-r key-groups] [-t theme-changes] [-s scale-factor] [-a name=orvane-binary]..."
+while getopts "wb:n:r:t:s:a:" opt; do
   case "$opt" in
+    w) wayland=1 ;;
     b) build="$OPTARG" ;;
     n) runs="$OPTARG" ;;
     r) keyGroups="$OPTARG" ;;
@@ -47,24 +52,41 @@ done
 source "$root/scripts/deps.sh"
 # shellcheck source-path=SCRIPTDIR/.. source=scripts/x11.sh
 source "$root/scripts/x11.sh"
+# shellcheck source-path=SCRIPTDIR/.. source=scripts/wayland.sh
+source "$root/scripts/wayland.sh"
 say() { printf 'ui_bench: %s\n' "$*" >&2; }
-ensure_packages "${BUILD_PACKAGES[@]}" libbenchmark-dev xvfb libx11-dev libxdamage-dev \
-  libxtst-dev libxfixes-dev time
+if [ "$wayland" = 1 ]; then
+  ensure_packages "${BUILD_PACKAGES[@]}" libbenchmark-dev sway pkgconf libwayland-dev \
+    libxkbcommon-dev xkb-data time
+  perfTool=wlperf
+else
+  ensure_packages "${BUILD_PACKAGES[@]}" libbenchmark-dev xvfb libx11-dev libxdamage-dev \
+    libxtst-dev libxfixes-dev time
+  perfTool=xperf
+fi
 
 # The window programs need the Qt parts, whatever an earlier configure of this folder chose.
 cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DORVANE_WERROR=ON \
   -DORVANE_BUILD_GUI=ON >/dev/null
-ninja -C "$build" orvane bench/bare_window bench/theme_bench bench/xperf >/dev/null
+ninja -C "$build" orvane bench/bare_window bench/theme_bench "bench/$perfTool" >/dev/null
 
 # The Orvane builds by name: this tree's first, then those of -a.
 programs=("$build/src/app/orvane" "${others[@]}")
 bare="$build/bench/bare_window"
-xperf="$build/bench/xperf"
+perf="$build/bench/$perfTool"
 
 work="$(mktemp -d)"
 cleanup() {
+  local status=$?
+  # A run that failed says why: the measuring tool's messages go to this log.
+  if [ "$status" != 0 ] && [ -s "$work/stderr.log" ]; then
+    tail -n 20 "$work/stderr.log" >&2
+  fi
   if [ -n "$xvfb_pid" ]; then
     stop_process "$xvfb_pid"
+  fi
+  if [ -n "$sway_pid" ]; then
+    stop_process "$sway_pid"
   fi
   rm -rf "$work"
 }
@@ -76,14 +98,27 @@ mkdir -p "$work/home" "$work/runtime"
 chmod 700 "$work/runtime"
 export HOME="$work/home" XDG_CONFIG_HOME="$work/home/.config" XDG_CACHE_HOME="$work/home/.cache"
 export XDG_DATA_HOME="$work/home/.local/share" XDG_RUNTIME_DIR="$work/runtime"
-export QT_QPA_PLATFORM=xcb QT_SCALE_FACTOR="$scale"
-unset DBUS_SESSION_BUS_ADDRESS WAYLAND_DISPLAY QT_AUTO_SCREEN_SCALE_FACTOR QT_SCREEN_SCALE_FACTORS
-unset QT_ENABLE_HIGHDPI_SCALING
+export QT_SCALE_FACTOR="$scale"
+unset DBUS_SESSION_BUS_ADDRESS WAYLAND_DISPLAY DISPLAY SWAYSOCK QT_AUTO_SCREEN_SCALE_FACTOR
+unset QT_SCREEN_SCALE_FACTORS QT_ENABLE_HIGHDPI_SCALING
 
 # The screen grows with the scale factor, so the window (360x640 logical) fits on it.
 screenSize="$(awk -v s="$scale" 'BEGIN { f = s < 1 ? 1 : s
   printf "%dx%d", int(1280 * f + 0.999), int(1024 * f + 0.999) }')"
-start_xvfb "$work" -screen 0 "${screenSize}x24" -nolisten tcp
+if [ "$wayland" = 1 ]; then
+  # sway runs as nobody when this runs as root; it must get through to its folder. Windows
+  # float at the size they ask for, as on the X server without a window manager, rather than
+  # being tiled to the whole output.
+  chmod 711 "$work"
+  start_sway "$work/sway" "output HEADLESS-1 resolution $screenSize" \
+    'for_window [app_id=".*"] floating enable' 'for_window [title=".*"] floating enable'
+  export QT_QPA_PLATFORM=wayland
+  screen="sway $(sway --version | awk '{ print $3 }') headless, pixman, ${screenSize}"
+else
+  start_xvfb "$work" -screen 0 "${screenSize}x24" -nolisten tcp
+  export QT_QPA_PLATFORM=xcb
+  screen="Xvfb $DISPLAY ${screenSize}"
+fi
 
 # Digits, ENTER and the four operators, as keys of the real keyboard: groups of "digits ENTER
 # digits operator" with random numbers of one to four digits, so the display keeps showing
@@ -107,13 +142,13 @@ keySequence() { # seed
 runStart() { # name program seed
   local keys=""
   [ "$keyGroups" -gt 0 ] && keys="$(keySequence "$3")"
-  "$xperf" -k "$keys" -- "$2" 2>>"$work/stderr.log" | sed "s/^/$1 /" >>"$work/results"
+  "$perf" -k "$keys" -- "$2" 2>>"$work/stderr.log" | sed "s/^/$1 /" >>"$work/results"
 }
 # One run under /usr/bin/time for the peak resident set.
 runMemory() { # name program seed
   local keys=""
   [ "$1" != bare ] && [ "$keyGroups" -gt 0 ] && keys="$(keySequence "$3")"
-  "$xperf" -k "$keys" -- /usr/bin/time -f "%M" -o "$work/rss" "$2" 2>>"$work/stderr.log" \
+  "$perf" -k "$keys" -- /usr/bin/time -f "%M" -o "$work/rss" "$2" 2>>"$work/stderr.log" \
     >/dev/null
   echo "$1 rss_kb $(tail -n1 "$work/rss")" >>"$work/results"
 }
@@ -170,7 +205,7 @@ label() { # name
 }
 
 echo "Run of $startedAt; machine: $(nproc) cores, load average $(cut -d' ' -f1-3 /proc/loadavg)" \
-  "(was $loadBefore at the start); Xvfb $DISPLAY ${screenSize}, QT_SCALE_FACTOR=$scale," \
+  "(was $loadBefore at the start); $screen, QT_SCALE_FACTOR=$scale," \
   "software rendering; $runs interleaved runs each"
 echo "Orvane: ${programs[0]}"
 for p in $(seq 1 $((count - 1))); do

@@ -1,9 +1,10 @@
 # shellcheck shell=bash
 # Sourced by the scripts that drive the real window under a Wayland compositor of their own
-# (tests/e2e/run_e2e_wayland.sh): sway on wlroots' headless backend, a keyboard on its seat for
-# wtype, the Orvane window in its tree and the page colour on a grim capture, with the bounded
-# waits and the end for the processes they start from scripts/processes.sh. The sourcing
-# script defines say(), which prints one line of its messages.
+# (tests/e2e/run_e2e_wayland.sh, bench/ui_bench.sh -w): sway on wlroots' headless backend, a
+# keyboard on its seat for wtype, the Orvane window in its tree and the page colour on a grim
+# capture, with the bounded waits and the end for the processes they start from
+# scripts/processes.sh. The sourcing script defines say(), which prints one line of its
+# messages.
 
 # shellcheck source-path=SCRIPTDIR source=scripts/processes.sh
 . "$(dirname "${BASH_SOURCE[0]}")/processes.sh"
@@ -24,7 +25,8 @@ page_seen=
 # start_sway <folder> [config line...]: starts sway on the headless backend with software
 # rendering, no input devices and no XWayland, its config (with those lines added) and runtime
 # folder in <folder> and its output in <folder>/sway.log, and waits until it serves clients and
-# has its output. The output is 1440x1440, so that a 360x640 window fits also at scale 2. Exports
+# has its output. The output is 1440x1440, so that a 360x640 window fits also at scale 2 (a
+# later output line given overrides it). Exports
 # WAYLAND_DISPLAY as the socket's full path, so that clients keep an XDG_RUNTIME_DIR of their
 # own, and SWAYSOCK. wlroots refuses to run as root, so for root it runs as nobody; every
 # folder above <folder> must let that user through.

@@ -52,21 +52,6 @@ QAccessibleInterface* panelRowAccessibleFactory(const QString& className, QObjec
     return nullptr;
 }
 
-// One column of a row as painted: what is drawn, where and how large. The value column's
-// text and font are those valueText() chose for its room, so however a value is fitted, a
-// piece is found again exactly when it would be drawn the same.
-struct PieceKey {
-    bool value = false; // the value column (right-aligned), else the label column (left-aligned)
-    QString text;
-    QFont font;
-    std::uint32_t color = 0;
-    int width = 0;
-    int height = 0;
-    qreal ratio = 1;
-
-    bool operator==(const PieceKey&) const = default;
-};
-
 // `text` laid out in `font` once, plain text, as it is drawn.
 QStaticText laidOut(const QString& text, const QFont& font) {
     QStaticText result(text);
@@ -123,130 +108,24 @@ qreal textWidth(const QString& text, const QFont& font) {
     return laidOut(text, font).size().width();
 }
 
-// A blank piece for `key`: `reuse` itself when it has the right size, so that a piece drawn in
-// place of an evicted one touches no fresh memory (on some machines each new page costs more
-// than drawing the whole piece).
-QImage blankPiece(const PieceKey& key, QImage reuse) {
-    const QSize size(std::max(1, static_cast<int>(std::ceil(key.width * key.ratio))),
-                     std::max(1, static_cast<int>(std::ceil(key.height * key.ratio))));
-    QImage image = reuse.size() == size && reuse.format() == QImage::Format_RGB32
-                       ? std::move(reuse)
-                       : QImage(size, QImage::Format_RGB32);
-    image.setDevicePixelRatio(key.ratio);
-    image.fill(QColor::fromRgba(panel::Background));
-    return image;
-}
-
-QImage drawPiece(const PieceKey& key, QImage reuse) {
-    QImage image = blankPiece(key, std::move(reuse));
-    if (key.text.isEmpty()) {
-        return image;
-    }
-    QPainter painter(&image);
-    painter.setPen(QColor::fromRgba(key.color));
-    qreal width = 0;
-    if (key.value) {
-        if (const std::optional<QGlyphRun> run = glyphRun(key.text, key.font, &width)) {
-            // A layout's line is the ascent plus the descent rounded up, its baseline one
-            // ascent below its top: the glyphs land where a text layout would put them.
-            const QRawFont raw = run->rawFont();
-            const qreal line = std::ceil(raw.ascent() + raw.descent());
-            painter.drawGlyphRun(QPointF(key.width - width, (key.height - line) / 2 + raw.ascent()),
-                                 *run);
-            return image;
-        }
-    }
-    const QStaticText text = laidOut(key.text, key.font);
-    const QSizeF size = text.size();
-    painter.setFont(key.font);
-    painter.drawStaticText(
-        QPointF(key.value ? key.width - size.width() : 0, (key.height - size.height()) / 2), text);
-    return image;
-}
-
-class PieceCache {
-public:
-    QImage piece(const PieceKey& key) {
-        ++clock_;
-        for (Entry& e : entries_) {
-            if (e.key == key) {
-                e.used = clock_;
-                return e.image;
-            }
-        }
-        QImage image = drawPiece(key, std::exchange(spare_, QImage()));
-        ++drawn_;
-        bytes_ += static_cast<std::size_t>(image.sizeInBytes());
-        entries_.push_back(Entry{key, image, clock_});
-        // The piece just drawn stays even on its own over budget: a row is showing it.
-        const std::size_t budget = rowPieceBudget(key.ratio);
-        while (bytes_ > budget && entries_.size() > 1) {
-            auto oldest =
-                std::min_element(entries_.begin(), entries_.end() - 1,
-                                 [](const Entry& a, const Entry& b) { return a.used < b.used; });
-            bytes_ -= static_cast<std::size_t>(oldest->image.sizeInBytes());
-            // Kept for the next piece unless a row still shows it.
-            if (oldest->image.isDetached()) {
-                spare_ = std::move(oldest->image);
-            }
-            entries_.erase(oldest);
-        }
-        return image;
-    }
-
-    std::size_t bytes() const noexcept { return bytes_; }
-    std::size_t drawn() const noexcept { return drawn_; }
-
-    void clear() {
-        entries_.clear();
-        spare_ = QImage();
-        bytes_ = 0;
-        drawn_ = 0;
-    }
-
-private:
-    struct Entry {
-        PieceKey key;
-        QImage image;
-        std::uint64_t used = 0;
-    };
-    std::vector<Entry> entries_;
-    QImage spare_;
-    std::size_t bytes_ = 0;
-    std::size_t drawn_ = 0;
-    std::uint64_t clock_ = 0;
-};
-
-// Held until the application goes: fonts and images must not outlive the font database.
-struct Caches {
-    PieceCache pieces;
-    std::deque<GlyphFont> fonts; // a deque: references to its fonts stay valid
-};
-
-Caches*& cachesSlot() {
-    static Caches* caches = nullptr;
-    return caches;
-}
-
-Caches& caches() {
-    Caches*& caches = cachesSlot();
-    if (caches == nullptr) {
-        caches = new Caches;
-        qAddPostRoutine([] {
-            delete cachesSlot();
-            cachesSlot() = nullptr;
-        });
-    }
-    return *caches;
-}
-
-PieceCache& pieceCache() {
-    return caches().pieces;
+// Held until the application goes: raw fonts must not outlive the font database.
+std::deque<GlyphFont>*& glyphFontsSlot() {
+    static std::deque<GlyphFont>* fonts = nullptr;
+    return fonts;
 }
 
 const GlyphFont& glyphFont(const QFont& font) {
     // A handful of sizes at most: the value font and the sizes long values shrank to.
-    std::deque<GlyphFont>& fonts = caches().fonts;
+    std::deque<GlyphFont>*& slot = glyphFontsSlot();
+    if (slot == nullptr) {
+        // A deque: references to its fonts stay valid as it grows.
+        slot = new std::deque<GlyphFont>;
+        qAddPostRoutine([] {
+            delete glyphFontsSlot();
+            glyphFontsSlot() = nullptr;
+        });
+    }
+    std::deque<GlyphFont>& fonts = *slot;
     for (const GlyphFont& f : fonts) {
         if (f.font == font) {
             return f;
@@ -260,24 +139,6 @@ const GlyphFont& glyphFont(const QFont& font) {
 }
 
 } // namespace
-
-std::size_t rowPieceBudget(qreal ratio) {
-    // A piece has ratio² times the pixels of one at ratio 1.
-    const qreal scale = std::max<qreal>(1, ratio * ratio);
-    return static_cast<std::size_t>(std::ceil(static_cast<qreal>(RowPieceBudget) * scale));
-}
-
-std::size_t rowPieceBytes() {
-    return pieceCache().bytes();
-}
-
-std::size_t rowPiecesDrawn() {
-    return pieceCache().drawn();
-}
-
-void clearRowPieces() {
-    pieceCache().clear();
-}
 
 QFont rowFont(RowFont font) {
     const FontSpec wanted = fontSpec(font);
@@ -312,12 +173,16 @@ void PanelRowView::setRow(const PanelRow& row, bool copied) {
         return;
     }
     const bool fontsChanged = look.labelFont != look_.labelFont || look.textFont != look_.textFont;
+    const bool labelChanged = fontsChanged || look.label != look_.label;
     look_ = std::move(look);
     if (fontsChanged) {
         labelFont_ = rowFont(look_.labelFont);
         textFont_ = rowFont(look_.textFont);
     }
-    piecesDirty_ = true;
+    if (labelChanged) {
+        labelLaidOut_ = laidOut(QString::fromStdString(look_.label), labelFont_);
+    }
+    valueDirty_ = true;
     // The words follow from the same row and flag as the look, so they change only with it.
     row_ = row;
     copied_ = copied;
@@ -355,40 +220,55 @@ PanelRowView::ValueText PanelRowView::valueText(int room) const {
     return {QString::fromStdString(fitted.text), font};
 }
 
-void PanelRowView::preparePieces() {
+void PanelRowView::prepareValue() {
     const int room = width() - labelColumnWidth();
-    const qreal ratio = devicePixelRatioF();
-    PieceCache& cache = pieceCache();
-    labelPiece_ = cache.piece(PieceKey{false, QString::fromStdString(look_.label), labelFont_,
-                                       look_.labelColor, labelColumnWidth(), height(), ratio});
-    if (room > 0) {
-        ValueText value = valueText(room);
-        // A shrunk or cut value shows its whole text on hover.
-        const bool fitted =
-            value.font != textFont_ || value.text != QString::fromStdString(look_.text);
-        setToolTip(fitted ? QString::fromStdString(look_.text) : QString());
-        valuePiece_ = cache.piece(PieceKey{true, std::move(value.text), std::move(value.font),
-                                           look_.textColor, room, height(), ratio});
-    } else {
-        valuePiece_ = QImage();
+    ValueText value = room > 0 ? valueText(room) : ValueText{QString(), textFont_};
+    // A shrunk or cut value shows its whole text on hover.
+    const bool fitted =
+        room > 0 && (value.font != textFont_ || value.text != QString::fromStdString(look_.text));
+    setToolTip(fitted ? QString::fromStdString(look_.text) : QString());
+    valueRun_ = glyphRun(value.text, value.font, &valueWidth_);
+    if (!valueRun_) {
+        valueLaidOut_ = laidOut(value.text, value.font);
+        valueWidth_ = valueLaidOut_.size().width();
     }
+    valueFont_ = std::move(value.font);
     preparedWidth_ = width();
-    preparedRatio_ = ratio;
-    piecesDirty_ = false;
+    valueDirty_ = false;
 }
 
 void PanelRowView::paintEvent(QPaintEvent*) {
     if (width() <= 0) {
         return;
     }
-    if (piecesDirty_ || preparedWidth_ != width() || preparedRatio_ != devicePixelRatioF()) {
-        preparePieces();
+    if (valueDirty_ || preparedWidth_ != width()) {
+        prepareValue();
     }
-    // Both pieces are opaque and cover the row, so painting is two plain copies.
     QPainter painter(this);
-    painter.drawImage(QPointF(0, 0), labelPiece_);
-    if (!valuePiece_.isNull()) {
-        painter.drawImage(QPointF(labelColumnWidth(), 0), valuePiece_);
+    painter.fillRect(rect(), QColor::fromRgba(panel::Background));
+    const int labelWidth = labelColumnWidth();
+    painter.setClipRect(QRect(0, 0, labelWidth, height()));
+    painter.setFont(labelFont_);
+    painter.setPen(QColor::fromRgba(look_.labelColor));
+    painter.drawStaticText(QPointF(0, (height() - labelLaidOut_.size().height()) / 2),
+                           labelLaidOut_);
+    if (width() <= labelWidth) {
+        return;
+    }
+    painter.setClipRect(QRect(labelWidth, 0, width() - labelWidth, height()));
+    painter.setPen(QColor::fromRgba(look_.textColor));
+    if (valueRun_) {
+        // A layout's line is the ascent plus the descent rounded up, its baseline one ascent
+        // below its top: the glyphs land where a text layout would put them.
+        const QRawFont raw = valueRun_->rawFont();
+        const qreal line = std::ceil(raw.ascent() + raw.descent());
+        painter.drawGlyphRun(QPointF(width() - valueWidth_, (height() - line) / 2 + raw.ascent()),
+                             *valueRun_);
+    } else {
+        painter.setFont(valueFont_);
+        painter.drawStaticText(
+            QPointF(width() - valueWidth_, (height() - valueLaidOut_.size().height()) / 2),
+            valueLaidOut_);
     }
 }
 

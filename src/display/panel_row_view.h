@@ -3,32 +3,17 @@
 #include "display/stack_rows.h"
 
 #include <QFont>
-#include <QImage>
+#include <QGlyphRun>
+#include <QStaticText>
 #include <QString>
 #include <QWidget>
 
-#include <cstddef>
+#include <optional>
 
 namespace orvane::detail {
 
 // The font of one RowFont, built from fontSpec().
 QFont rowFont(RowFont font);
-
-// Rows show the same few texts over and over: a value moves up a place on ENTER and back on
-// DROP, and the labels never change. So each piece of a row (its label column, its value
-// column) is drawn once, opaque on the panel background, and later paints only copy it.
-// Shared by all rows; least recently used pieces go first once the pieces held pass
-// rowPieceBudget() bytes.
-inline constexpr std::size_t RowPieceBudget = 512 * 1024;
-// RowPieceBudget at a pixel ratio of 1, grown with the pixels of a piece (ratio²) above it,
-// so that at any ratio the four rows on screen and the values they last showed stay held.
-std::size_t rowPieceBudget(qreal ratio);
-// Bytes the row pieces hold now.
-std::size_t rowPieceBytes();
-// Pieces drawn since the last clearRowPieces(); a piece found again is not drawn.
-std::size_t rowPiecesDrawn();
-// Drops every piece, so the next paints draw afresh.
-void clearRowPieces();
 
 // One of the four places of the stack display: paints a stack row or the input row.
 // It only shows what it is given; the panel decides what a double click does.
@@ -66,7 +51,8 @@ private:
         QFont font;
     };
     ValueText valueText(int room) const;
-    void preparePieces();
+    // Fits the value into the row's width and lays it out, once per change, not per paint.
+    void prepareValue();
     // The label and the gap after it; the value column is the rest of the row.
     int labelColumnWidth() const;
 
@@ -75,13 +61,14 @@ private:
     bool copied_ = false;
     QFont labelFont_;
     QFont textFont_;
-    // The two columns as painted, fetched again only when the look, the width or the pixel
-    // ratio changes.
-    QImage labelPiece_;
-    QImage valuePiece_;
+    QStaticText labelLaidOut_;
+    // The value as drawn: glyph by glyph where its font allows, else as laid-out text.
+    std::optional<QGlyphRun> valueRun_;
+    QStaticText valueLaidOut_;
+    QFont valueFont_;
+    qreal valueWidth_ = 0;
     int preparedWidth_ = -1;
-    qreal preparedRatio_ = 0;
-    bool piecesDirty_ = true;
+    bool valueDirty_ = true;
 };
 
 } // namespace orvane::detail

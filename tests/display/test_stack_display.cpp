@@ -112,10 +112,6 @@ bool anyPixel(const QImage& image, const QRect& area, const std::function<bool(Q
 
 } // namespace
 
-using detail::clearRowPieces;
-using detail::RowPieceBudget;
-using detail::rowPieceBytes;
-
 class TestStackDisplay : public QObject {
     Q_OBJECT
 
@@ -149,11 +145,10 @@ private slots:
     void wideValueStaysInItsColumn();
     void longValuesShrinkBeforeTheyAreCut_data();
     void longValuesShrinkBeforeTheyAreCut();
-    void reusedPiecesMatchFreshOnes_data();
-    void reusedPiecesMatchFreshOnes();
+    void repaintsMatchFreshPanels_data();
+    void repaintsMatchFreshPanels();
     void numbersDrawnAsTextLayoutDrawsThem_data();
     void numbersDrawnAsTextLayoutDrawsThem();
-    void piecesStayWithinTheirBudget();
 
 private:
     void setStack(const QList<double>& levels, bool entering = false, const QString& buffer = {},
@@ -715,7 +710,7 @@ Shown wide(QList<double> values, int width) {
 
 } // namespace
 
-void TestStackDisplay::reusedPiecesMatchFreshOnes_data() {
+void TestStackDisplay::repaintsMatchFreshPanels_data() {
     QTest::addColumn<ShownSteps>("steps");
     // Values move up a place on ENTER and back on DROP, and change colour as they reach or
     // leave level 1; typed text becomes a level. Each step must look exactly as it would if
@@ -730,20 +725,18 @@ void TestStackDisplay::reusedPiecesMatchFreshOnes_data() {
         wide({1e20, 3}, 360), wide({1e20, 3}, 200), wide({3, 1e20}, 200), wide({3, 1e20}, 360)};
 }
 
-void TestStackDisplay::reusedPiecesMatchFreshOnes() {
+void TestStackDisplay::repaintsMatchFreshPanels() {
     QFETCH(ShownSteps, steps);
-    clearRowPieces();
     for (const Shown& step : steps) {
         display_->resize(step.width, display_->height());
         setStack(step.levels, step.entering, step.buffer, step.decimalPlaces, true);
-        const QImage reused = grabbed();
+        const QImage repainted = grabbed();
 
-        clearRowPieces();
         StackDisplay fresh;
         fresh.resize(step.width, fresh.height());
         fresh.setInputs(makeStack(step.levels), step.buffer.toStdString(), step.entering,
                         step.decimalPlaces, true);
-        QCOMPARE(reused, fresh.grab().toImage().convertToFormat(QImage::Format_ARGB32));
+        QCOMPARE(repainted, fresh.grab().toImage().convertToFormat(QImage::Format_ARGB32));
     }
 }
 
@@ -761,7 +754,6 @@ void TestStackDisplay::numbersDrawnAsTextLayoutDrawsThem_data() {
 
 void TestStackDisplay::numbersDrawnAsTextLayoutDrawsThem() {
     QFETCH(QString, buffer);
-    clearRowPieces();
     setStack({}, true, buffer);
     auto* row = display_->rowView(3);
     const QImage drawn = row->grab().toImage().convertToFormat(QImage::Format_ARGB32);
@@ -794,19 +786,6 @@ void TestStackDisplay::numbersDrawnAsTextLayoutDrawsThem() {
     const QRect valueColumn(panel::LabelWidth + panel::Gap, 0,
                             row->width() - panel::LabelWidth - panel::Gap, row->height());
     QCOMPARE(drawn.copy(valueColumn), expected.copy(valueColumn));
-}
-
-void TestStackDisplay::piecesStayWithinTheirBudget() {
-    clearRowPieces();
-    for (int i = 0; i < 400; ++i) {
-        setStack({i * 1.5, i + 0.25, -i * 3.0, i * 1e10});
-        grabbed();
-        QVERIFY2(rowPieceBytes() <= RowPieceBudget, qPrintable(QString::number(rowPieceBytes())));
-    }
-    // Still drawn right after many evictions.
-    const QImage reused = grabbed();
-    clearRowPieces();
-    QCOMPARE(reused, grabbed());
 }
 
 QTEST_MAIN(TestStackDisplay)

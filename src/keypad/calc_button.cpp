@@ -92,21 +92,34 @@ QPixmap shadowPixmap(QSizeF face, std::uint32_t color, qreal dpr) {
     });
 }
 
-// Shadow and face of a key, the face at (ShadowSpread, ShadowSpread).
-void drawKeyBase(QPainter& p, QSizeF face, std::uint32_t faceColor, qreal dpr) {
-    p.drawPixmap(QPointF(0, ShadowOffsetY), shadowPixmap(face, detail::ShadowColor, dpr));
-    QPainterPath facePath;
-    facePath.addRoundedRect(QRectF(QPointF(ShadowSpread, ShadowSpread), face), detail::FaceRadius,
-                            detail::FaceRadius);
-    p.fillPath(facePath, argb(faceColor));
+// Where a key's images go: the whole device pixel at or above and left of its shadow, and
+// the face's place relative to it. An image put there lands on whole pixels, so the face it
+// holds keeps its exact, possibly fractional, place on the key.
+struct Placement {
+    QPointF at;
+    QRectF face;
+};
+
+Placement placement(const QTransform& device, const QRectF& face) {
+    const QPointF corner = device.map(face.topLeft() - QPointF(ShadowSpread, ShadowSpread));
+    const QPointF at =
+        device.inverted().map(QPointF(std::floor(corner.x()), std::floor(corner.y())));
+    return {at, face.translated(-at)};
 }
 
-// Shadow and face of a key in a settled theme, kept in the shared cache.
-QPixmap keyPixmap(QSizeF face, std::uint32_t faceColor, qreal dpr) {
-    const QSizeF logical(face.width() + 2 * ShadowSpread,
-                         face.height() + 2 * ShadowSpread + ShadowOffsetY);
-    return cachedPixmap(pieceKey("face", face, faceColor, dpr), logical, dpr,
-                        [&](QPainter& p) { drawKeyBase(p, face, faceColor, dpr); });
+// Shadow and face of a key in a settled theme, the face at `face` in the image; kept in the
+// shared cache, where keys of one size, place on the pixel grid and colour share it.
+QPixmap keyBase(const QRectF& face, std::uint32_t faceColor, qreal dpr) {
+    const QSizeF logical(face.right() + ShadowSpread, face.bottom() + ShadowSpread + ShadowOffsetY);
+    const QString key = pieceKey("face", face.size(), faceColor, dpr) +
+                        QStringLiteral("-%1-%2").arg(face.x()).arg(face.y());
+    return cachedPixmap(key, logical, dpr, [&](QPainter& p) {
+        p.drawPixmap(face.topLeft() - QPointF(ShadowSpread, ShadowSpread - ShadowOffsetY),
+                     shadowPixmap(face.size(), detail::ShadowColor, dpr));
+        QPainterPath facePath;
+        facePath.addRoundedRect(face, detail::FaceRadius, detail::FaceRadius);
+        p.fillPath(facePath, argb(faceColor));
+    });
 }
 
 } // namespace
@@ -233,37 +246,14 @@ void CalcButton::prepareLabel() {
     labelText_.setTextFormat(Qt::PlainText);
     labelText_.prepare(QTransform(), labelFont_);
     labelDirty_ = false;
-    settled_ = {};
 }
 
-const QPixmap& CalcButton::settledLook(QSizeF face, QPoint at) {
-    const std::uint32_t bg = shownBgColor();
-    const std::uint32_t fg = shownFgColor();
-    const qreal ratio = devicePixelRatioF();
-    // Where the label goes, relative to the image, so that it lands where it would if drawn
-    // straight onto the key.
+void CalcButton::paintLabel(QPainter& painter, const QRectF& face) const {
+    painter.setFont(labelFont_);
+    painter.setPen(argb(shownFgColor()));
     const QSizeF size = labelText_.size();
-    const QPointF labelAt =
-        faceRect().center() - QPointF(size.width() / 2, size.height() / 2) - QPointF(at);
-    for (const SettledLook& look : settled_) {
-        if (!look.pixmap.isNull() && look.face == face && look.bg == bg && look.fg == fg &&
-            look.ratio == ratio && look.labelAt == labelAt) {
-            return look.pixmap;
-        }
-    }
-    // Drawn like keyPixmap(), without keeping that in the shared cache as well.
-    const QSizeF logical(face.width() + 2 * ShadowSpread,
-                         face.height() + 2 * ShadowSpread + ShadowOffsetY);
-    QPixmap pixmap = paintedPixmap(logical, ratio, [&](QPainter& painter) {
-        drawKeyBase(painter, face, bg, ratio);
-        painter.setFont(labelFont_);
-        painter.setPen(argb(fg));
-        painter.drawStaticText(labelAt, labelText_);
-    });
-    SettledLook& look = settled_[settledNext_];
-    settledNext_ = (settledNext_ + 1) % settled_.size();
-    look = SettledLook{std::move(pixmap), face, labelAt, bg, fg, ratio};
-    return look.pixmap;
+    painter.drawStaticText(face.center() - QPointF(size.width() / 2, size.height() / 2),
+                           labelText_);
 }
 
 void CalcButton::paintEvent(QPaintEvent*) {
@@ -279,31 +269,18 @@ void CalcButton::paintEvent(QPaintEvent*) {
     const bool pressed = isEnabled() && isDown();
     const bool splashing = isEnabled() && splashOpacity_ > 0.0 && splashGrowthValue_ > 0.0;
     const bool settled = lightness_ == 0.0 || lightness_ == 1.0;
-    const QPointF origin = face.topLeft() - QPointF(ShadowSpread, ShadowSpread);
-    if (settled && !pressed && !splashing) {
-        // The painter puts a pixmap given at a fractional point on the nearest device pixel;
-        // the settled look lands on that same pixel.
-        const QTransform& device = painter.deviceTransform();
-        const QPointF shift(device.dx(), device.dy());
-        const QPoint at = device.type() <= QTransform::TxTranslate
-                              ? (origin + shift).toPoint() - shift.toPoint()
-                              : origin.toPoint();
-        painter.drawPixmap(at, settledLook(face.size(), at));
-        return;
-    }
-
-    const std::uint32_t faceColor = shownBgColor();
     QPainterPath facePath;
     facePath.addRoundedRect(face, detail::FaceRadius, detail::FaceRadius);
     if (settled) {
-        painter.drawPixmap(origin, keyPixmap(face.size(), faceColor, devicePixelRatioF()));
+        const Placement place = placement(painter.deviceTransform(), face);
+        painter.drawPixmap(place.at, keyBase(place.face, shownBgColor(), devicePixelRatioF()));
         painter.setRenderHint(QPainter::Antialiasing);
     } else {
         // Mid theme change: every frame has new colours, so caching them would only cost.
         painter.setRenderHint(QPainter::Antialiasing);
-        painter.drawPixmap(origin + QPointF(0, ShadowOffsetY),
+        painter.drawPixmap(face.topLeft() - QPointF(ShadowSpread, ShadowSpread - ShadowOffsetY),
                            shadowPixmap(face.size(), detail::ShadowColor, devicePixelRatioF()));
-        painter.fillPath(facePath, argb(faceColor));
+        painter.fillPath(facePath, argb(shownBgColor()));
     }
     if (pressed) {
         painter.fillPath(facePath, argb(detail::HighlightColor));
@@ -322,13 +299,7 @@ void CalcButton::paintEvent(QPaintEvent*) {
         painter.drawEllipse(splashCenter_, radius, radius);
         painter.restore();
     }
-
-    painter.setFont(labelFont_);
-    painter.setPen(argb(shownFgColor()));
-    const QSizeF size = labelText_.size();
-    painter.drawStaticText(
-        QPointF(face.center().x() - size.width() / 2, face.center().y() - size.height() / 2),
-        labelText_);
+    paintLabel(painter, face);
 }
 
 bool CalcButton::event(QEvent* event) {

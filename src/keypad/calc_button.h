@@ -4,16 +4,15 @@
 
 #include <QAbstractButton>
 #include <QFont>
-#include <QPixmap>
 #include <QPointF>
+#include <QRectF>
 #include <QStaticText>
 
-#include <array>
-#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
 
+class QPainter;
 class QTimer;
 class QVariantAnimation;
 
@@ -92,7 +91,8 @@ private:
     void applyToolTip();
     QRectF faceRect() const;
     void prepareLabel();
-    const QPixmap& settledLook(QSizeF face, QPoint at);
+    // The label centred on the face at `face`, in its current colour.
+    void paintLabel(QPainter& painter, const QRectF& face) const;
 
     detail::BtnDef def_;
     detail::KeyFlags flags_;
@@ -101,19 +101,6 @@ private:
     QFont labelFont_;
     QStaticText labelText_;
     bool labelDirty_ = true;
-    // The whole key in a settled theme (shadow, face and label), for the last two looks it
-    // had: a key mostly flips between two (enabled and disabled, armed and not), and each
-    // repaint is then a single copy.
-    struct SettledLook {
-        QPixmap pixmap;
-        QSizeF face;
-        QPointF labelAt;
-        std::uint32_t bg = 0;
-        std::uint32_t fg = 0;
-        qreal ratio = 0;
-    };
-    std::array<SettledLook, 2> settled_;
-    std::size_t settledNext_ = 0;
     double lightness_ = 0.0;
     Haptics* haptics_ = nullptr;
     bool hapticEnabled_ = false;

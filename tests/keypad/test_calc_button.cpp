@@ -6,6 +6,7 @@
 #include <QAccessible>
 #include <QtTest>
 
+#include <cmath>
 #include <memory>
 #include <string>
 #include <vector>
@@ -37,6 +38,7 @@ void pressAccessibly(QWidget* widget) {
 } // namespace
 
 Q_DECLARE_METATYPE(KeyFlags)
+Q_DECLARE_METATYPE(detail::BtnDef)
 
 class TestCalcButton : public QObject {
     Q_OBJECT
@@ -54,7 +56,9 @@ private slots:
     void keyIsNamedInWords();
     void memoryKeyDescriptionFollowsFlags();
     void pressedKeyShowsHighlight();
-    void reusedLooksMatchFreshKeys();
+    void changedLooksMatchFreshKeys();
+    void faceEdgesOnWholePixels_data();
+    void faceEdgesOnWholePixels();
 
 private:
     void settle() { QTest::qWait(40); }
@@ -236,9 +240,9 @@ void TestCalcButton::pressedKeyShowsHighlight() {
     QTest::mouseRelease(button_.get(), Qt::LeftButton, {}, QPoint(8, 30));
 }
 
-void TestCalcButton::reusedLooksMatchFreshKeys() {
-    // A key keeps its last few looks; going back to one, or to one it never had, must look
-    // exactly like a key that draws it for the first time.
+void TestCalcButton::changedLooksMatchFreshKeys() {
+    // Keys share their face images by size, place on the pixel grid and colour; a key going
+    // back to a look, or to one it never had, must look exactly like a key drawing it first.
     struct Look {
         detail::BtnDef def;
         KeyFlags flags;
@@ -267,14 +271,47 @@ void TestCalcButton::reusedLooksMatchFreshKeys() {
         button_->setFlags(look.flags);
         button_->setLightness(look.lightness);
         button_->resize(look.size);
-        const QImage reused = button_->grab().toImage();
+        const QImage changed = button_->grab().toImage();
 
         CalcButton fresh;
         fresh.setDefinition(look.def);
         fresh.setFlags(look.flags);
         fresh.setLightness(look.lightness);
         fresh.resize(look.size);
-        QCOMPARE(reused, fresh.grab().toImage());
+        QCOMPARE(changed, fresh.grab().toImage());
+    }
+}
+
+void TestCalcButton::faceEdgesOnWholePixels_data() {
+    QTest::addColumn<detail::BtnDef>("def");
+    QTest::addColumn<double>("lightness");
+    QTest::newRow("memory, dark") << detail::BtnDef{k::M4, BtnStyle::memory} << 0.0;
+    QTest::newRow("memory, light") << detail::BtnDef{k::M4, BtnStyle::memory} << 1.0;
+    QTest::newRow("number, dark") << detail::BtnDef{k::Digit7, BtnStyle::number} << 0.0;
+    QTest::newRow("operator, light") << detail::BtnDef{k::Add, BtnStyle::operator_} << 1.0;
+}
+
+void TestCalcButton::faceEdgesOnWholePixels() {
+    // A face whose edge falls on a whole device pixel fills that pixel, crisp, rather than
+    // being smeared over two by an image put half a pixel off.
+    QFETCH(detail::BtnDef, def);
+    QFETCH(double, lightness);
+    button_->setDefinition(def);
+    button_->setLightness(lightness);
+    for (int repaint = 0; repaint < 3; ++repaint) {
+        button_->setFlags(repaint == 1 ? KeyFlags{.disabled = true} : KeyFlags{});
+        const QImage image = button_->grab().toImage();
+        const qreal ratio = image.devicePixelRatio();
+        const qreal edge = detail::outerMargin(def.style) * ratio;
+        if (edge != std::floor(edge)) {
+            QSKIP("the face's edge is not on a whole device pixel at this pixel ratio");
+        }
+        const int x = static_cast<int>(edge);
+        const int y = image.height() / 2;
+        const QRgb face = QColor::fromRgba(button_->shownBgColor()).rgb();
+        QCOMPARE(hex(image.pixel(x, y)), hex(face));
+        QCOMPARE(hex(image.pixel(image.width() - 1 - x, y)), hex(face));
+        QVERIFY(image.pixel(x - 1, y) != face);
     }
 }
 

@@ -28,6 +28,8 @@
 #include "wlr-foreign-toplevel-management-unstable-v1-client-protocol.h"
 #include "wlr-screencopy-unstable-v1-client-protocol.h"
 
+#include "observer.h"
+
 #include <wayland-client.h>
 #include <xkbcommon/xkbcommon.h>
 
@@ -47,12 +49,6 @@
 
 enum { MaxKeys = 1024, MaxOldWindows = 64 };
 
-static double nowUs(void) {
-    struct timespec ts;
-    clock_gettime(CLOCK_MONOTONIC, &ts);
-    return (double)ts.tv_sec * 1e6 + (double)ts.tv_nsec / 1e3;
-}
-
 static pid_t child = -1;
 
 static void die(const char* what) {
@@ -62,35 +58,6 @@ static void die(const char* what) {
         waitpid(child, NULL, 0);
     }
     exit(2);
-}
-
-/* CPU time the process's threads have run so far (ns), from the scheduler's own accounting:
- * unlike the wall time, it hardly changes with the load of other processes. */
-static double cpuNs(pid_t pid) {
-    char path[64];
-    snprintf(path, sizeof path, "/proc/%d/task", (int)pid);
-    DIR* dir = opendir(path);
-    if (!dir) {
-        return 0;
-    }
-    double total = 0;
-    for (struct dirent* e = readdir(dir); e; e = readdir(dir)) {
-        if (e->d_name[0] == '.') {
-            continue;
-        }
-        char stat[600];
-        snprintf(stat, sizeof stat, "%s/%s/schedstat", path, e->d_name);
-        FILE* f = fopen(stat, "r");
-        if (f) {
-            unsigned long long ran = 0;
-            if (fscanf(f, "%llu", &ran) == 1) {
-                total += (double)ran;
-            }
-            fclose(f);
-        }
-    }
-    closedir(dir);
-    return total;
 }
 
 static struct wl_display* display;
@@ -429,28 +396,12 @@ static struct rusage endProgram(void) {
 }
 
 int main(int argc, char** argv) {
-    const char* keyList = NULL;
-    int rounds = 1;
-    int settleMs = 300;
-    int argi = 1;
-    for (; argi < argc; ++argi) {
-        if (strcmp(argv[argi], "--") == 0) {
-            ++argi;
-            break;
-        }
-        if (strcmp(argv[argi], "-k") == 0 && argi + 1 < argc) {
-            keyList = argv[++argi];
-        } else if (strcmp(argv[argi], "-r") == 0 && argi + 1 < argc) {
-            rounds = atoi(argv[++argi]);
-        } else if (strcmp(argv[argi], "-s") == 0 && argi + 1 < argc) {
-            settleMs = atoi(argv[++argi]);
-        } else {
-            die("usage: wlperf [-k \"KEYSYM ...\"] [-r rounds] [-s settle_ms] -- program args...");
-        }
-    }
-    if (argi >= argc) {
-        die("no program given");
-    }
+    const struct ObserverOptions options = observerOptions(
+        argc, argv,
+        "usage: wlperf [-k \"KEYSYM ...\"] [-r rounds] [-s settle_ms] -- program args...", die);
+    const char* keyList = options.keyList;
+    const int rounds = options.rounds;
+    const int settleMs = options.settleMs;
 
     display = wl_display_connect(NULL);
     if (!display) {
@@ -513,7 +464,7 @@ int main(int argc, char** argv) {
         die("fork failed");
     }
     if (child == 0) {
-        execvp(argv[argi], argv + argi);
+        execvp(options.program[0], options.program);
         perror("wlperf: exec");
         _exit(127);
     }

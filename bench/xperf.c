@@ -14,6 +14,8 @@
 #define _POSIX_C_SOURCE 200809L
 #define _DEFAULT_SOURCE
 
+#include "observer.h"
+
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
@@ -35,12 +37,6 @@
 #include <unistd.h>
 
 enum { MaxWindows = 64, MaxKeys = 1024 };
-
-static double nowUs(void) {
-    struct timespec ts;
-    clock_gettime(CLOCK_MONOTONIC, &ts);
-    return (double)ts.tv_sec * 1e6 + (double)ts.tv_nsec / 1e3;
-}
 
 static void die(const char* what) {
     fprintf(stderr, "xperf: %s\n", what);
@@ -73,63 +69,18 @@ static int ignoreErrors(Display* dpy, XErrorEvent* e) {
     return 0; /* windows of the child come and go; a BadWindow on one of them is harmless */
 }
 
-/* CPU time the process's threads have run so far (ns), from the scheduler's own accounting:
- * unlike the wall time, it hardly changes with the load of other processes. */
-static double cpuNs(pid_t pid) {
-    char path[64];
-    snprintf(path, sizeof path, "/proc/%d/task", (int)pid);
-    DIR* dir = opendir(path);
-    if (!dir) {
-        return 0;
-    }
-    double total = 0;
-    for (struct dirent* e = readdir(dir); e; e = readdir(dir)) {
-        if (e->d_name[0] == '.') {
-            continue;
-        }
-        char stat[600];
-        snprintf(stat, sizeof stat, "%s/%s/schedstat", path, e->d_name);
-        FILE* f = fopen(stat, "r");
-        if (f) {
-            unsigned long long ran = 0;
-            if (fscanf(f, "%llu", &ran) == 1) {
-                total += (double)ran;
-            }
-            fclose(f);
-        }
-    }
-    closedir(dir);
-    return total;
-}
-
 struct Tracked {
     Window window;
     Damage damage;
 };
 
 int main(int argc, char** argv) {
-    const char* keyList = NULL;
-    int rounds = 1;
-    int settleMs = 300;
-    int argi = 1;
-    for (; argi < argc; ++argi) {
-        if (strcmp(argv[argi], "--") == 0) {
-            ++argi;
-            break;
-        }
-        if (strcmp(argv[argi], "-k") == 0 && argi + 1 < argc) {
-            keyList = argv[++argi];
-        } else if (strcmp(argv[argi], "-r") == 0 && argi + 1 < argc) {
-            rounds = atoi(argv[++argi]);
-        } else if (strcmp(argv[argi], "-s") == 0 && argi + 1 < argc) {
-            settleMs = atoi(argv[++argi]);
-        } else {
-            die("usage: xperf [-k \"KEYSYM ...\"] [-r rounds] [-s settle_ms] -- program args...");
-        }
-    }
-    if (argi >= argc) {
-        die("no program given");
-    }
+    const struct ObserverOptions options = observerOptions(
+        argc, argv,
+        "usage: xperf [-k \"KEYSYM ...\"] [-r rounds] [-s settle_ms] -- program args...", die);
+    const char* keyList = options.keyList;
+    const int rounds = options.rounds;
+    const int settleMs = options.settleMs;
 
     Display* dpy = XOpenDisplay(NULL);
     if (!dpy) {
@@ -164,7 +115,7 @@ int main(int argc, char** argv) {
         die("fork failed");
     }
     if (child == 0) {
-        execvp(argv[argi], argv + argi);
+        execvp(options.program[0], options.program);
         perror("xperf: exec");
         _exit(127);
     }

@@ -131,6 +131,22 @@ check_input() {
         --layout "$(layout_size)" 20
 }
 
+# start_at_output_scale <scale>: sets sway's output scale, then starts the app with no
+# settings and checks that it keeps its logical size, draws at buffer scale 2 (what sway 1.7
+# gives clients for 1.5 and 2), has the keyboard and fills a capture at that scale with its
+# page. The scale is set before the start: Qt 6.4 does not redraw a window that is already open
+# at a new scale (see docs/decisions.md).
+start_at_output_scale() {
+    local trace="$work/orvane-scale-$1.trace"
+    set_output_scale "$1" || return 1
+    start_app "$trace" QT_QPA_PLATFORM=wayland WAYLAND_DEBUG=client \
+        XDG_CONFIG_HOME="$work/config-fresh" || return 1
+    expect_window 360 640 || return 1
+    expect_buffer_scale "$trace" 2 || return 1
+    wait_until "the keyboard focus on the Orvane window" 10 sway_view_focused "$app" || return 1
+    expect_page dark "$DARK_PAGE" "$1" || return 1
+}
+
 # Inside the D-Bus session: start sway, a keyboard on its seat and the accessibility bus, run
 # the app at scales 1, 2 and 1.5 and with only WAYLAND_DISPLAY set, and check.
 inside() {
@@ -170,28 +186,12 @@ inside() {
     expect_page dark "$DARK_PAGE" || return 1
     stop_process "$app"
 
-    # The output's scale, set before each start: Qt 6.4 does not redraw a window that is
-    # already open at a new scale (see docs/decisions.md). The trace shows the buffer scale.
-    set_output_scale 2 || return 1
-    start_app "$work/orvane-scale-2.trace" QT_QPA_PLATFORM=wayland WAYLAND_DEBUG=client \
-        XDG_CONFIG_HOME="$work/config-fresh" ||
-        return 1
-    expect_window 360 640 || return 1
-    expect_buffer_scale "$work/orvane-scale-2.trace" 2 || return 1
-    wait_until "the keyboard focus on the Orvane window" 10 sway_view_focused "$app" || return 1
-    expect_page dark "$DARK_PAGE" 2 || return 1
+    start_at_output_scale 2 || return 1
     check_input || return 1
     stop_process "$app"
 
     # sway 1.7 tells clients 1.5 as 2 and scales their buffers down to 1.5 itself.
-    set_output_scale 1.5 || return 1
-    start_app "$work/orvane-scale-1.5.trace" QT_QPA_PLATFORM=wayland WAYLAND_DEBUG=client \
-        XDG_CONFIG_HOME="$work/config-fresh" ||
-        return 1
-    expect_window 360 640 || return 1
-    expect_buffer_scale "$work/orvane-scale-1.5.trace" 2 || return 1
-    wait_until "the keyboard focus on the Orvane window" 10 sway_view_focused "$app" || return 1
-    expect_page dark "$DARK_PAGE" 1.5 || return 1
+    start_at_output_scale 1.5 || return 1
     wtype 9 || { say "FAIL: wtype could not type"; return 1; }
     reads 'Input: 9' || return 1
     stop_process "$app"

@@ -17,7 +17,8 @@ sway_runtime=
 keyboard_pid=
 pointer_pid=
 pointer_fd=
-# What sway_view last found: app_id, shell, focused, x, y, width, height.
+# What sway_view last found: app_id, shell, focused, x, y, width, height, then the title
+# (its words from index 7 on).
 view=()
 # The page colour on the last capture, as AARRGGBB.
 page_seen=
@@ -133,7 +134,7 @@ for node in nodes(json.load(sys.stdin)):
     if node.get("pid") == int(sys.argv[1]) and node.get("visible"):
         rect = node["rect"]
         print(node.get("app_id"), node.get("shell"), str(node.get("focused")).lower(),
-              rect["x"], rect["y"], rect["width"], rect["height"])
+              rect["x"], rect["y"], rect["width"], rect["height"], node.get("name"))
         break' "$1") || return 1
     [[ -n $line ]] || return 1
     read -ra view <<<"$line"

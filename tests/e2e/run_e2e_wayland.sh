@@ -2,13 +2,15 @@
 # Drives the real orvane binary as a native Wayland client. Under sway on wlroots' headless
 # backend (a 1440x1440 output, the window floating at the size it asks for), with a D-Bus
 # session and an accessibility bus of its own and HOME/XDG folders in a temporary directory,
-# it runs the app five times:
+# it runs the app six times:
 #  - with QT_QPA_PLATFORM=wayland and no stored settings: the window must come as a 360x640
 #    xdg-shell window with the app id org.orvane.Orvane and show the dark page on a grim
 #    capture; wtype types "1 2 Return 3 +", then check_display.py --wayland reads the display
 #    back, presses keys through the accessibility tree and changes the settings there;
 #  - with only WAYLAND_DISPLAY to go by (no QT_QPA_PLATFORM, no DISPLAY) and "light" stored:
 #    the app must pick Wayland itself, with the same app id, and show the light page;
+#  - with "system" stored and a stand-in desktop portal (stand_in_portal.py): the page must
+#    follow the portal's colour scheme, dark, then light and dark as the portal changes it;
 #  - with QT_SCALE_FACTOR=2: the window must ask for 720x1280 and show the page;
 #  - at output scale 2: the window stays 360x640 in the tree, draws at buffer scale 2 and fills
 #    a 720x1280 capture with its page; a held 1 repeats; Ctrl+C gives wl-paste the value shown
@@ -53,6 +55,11 @@ start_app() {
     if [[ ${view[0]} != "$APP_ID" || ${view[1]} != xdg_shell ]]; then
         say "FAIL: the window has app id ${view[0]} through ${view[1]};" \
             "expected $APP_ID through xdg_shell"
+        return 1
+    fi
+    # The title the desktop entry's Name gives; the entry (and its icon) is found by the app id.
+    if [[ ${view[*]:7} != Orvane ]]; then
+        say "FAIL: the window's title is '${view[*]:7}'; expected 'Orvane'"
         return 1
     fi
 }
@@ -147,6 +154,32 @@ start_at_output_scale() {
     expect_page dark "$DARK_PAGE" "$1" || return 1
 }
 
+portal_ready() {
+    grep -q '^ready$' "$work/portal.out"
+}
+
+# With "system" stored and a stand-in desktop portal on the session bus, the window follows the
+# desktop's colour scheme: dark at start, then light and dark again as the portal announces it.
+check_desktop_scheme() {
+    "$PYTHON" "$here/stand_in_portal.py" >"$work/portal.out" 2>&1 &
+    local portal=$!
+    local status=0
+    wait_until "the stand-in portal on the session bus" 10 portal_ready || status=1
+    mkdir -p "$work/config-system/Orvane"
+    printf '[General]\nthemeMode=system\n' >"$work/config-system/Orvane/Orvane.conf"
+    ((status == 0)) && start_app "$work/orvane-system.log" QT_QPA_PLATFORM=wayland \
+        XDG_CONFIG_HOME="$work/config-system" || status=1
+    ((status == 0)) && expect_page "desktop's dark" "$DARK_PAGE" || status=1
+    ((status == 0)) && kill -USR2 "$portal" && expect_page "desktop's light" "$LIGHT_PAGE" ||
+        status=1
+    ((status == 0)) && kill -USR1 "$portal" && expect_page "desktop's dark" "$DARK_PAGE" ||
+        status=1
+    [[ -n $app ]] && stop_process "$app"
+    stop_process "$portal"
+    ((status == 0)) || cat "$work/portal.out" >&2
+    return "$status"
+}
+
 # Inside the D-Bus session: start sway, a keyboard on its seat and the accessibility bus, run
 # the app at scales 1, 2 and 1.5 and with only WAYLAND_DISPLAY set, and check.
 inside() {
@@ -176,6 +209,8 @@ inside() {
         XDG_CONFIG_HOME="$work/config-light" || return 1
     expect_page light "$LIGHT_PAGE" || return 1
     stop_process "$app"
+
+    check_desktop_scheme || return 1
 
     # Qt's own factor at output scale 1: the window asks for twice the size.
     # The later starts begin from no settings, not from the 2 decimals stored above.

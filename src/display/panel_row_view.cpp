@@ -101,11 +101,7 @@ std::optional<QGlyphRun> glyphRun(const QString& text, const QFont& font, qreal*
 
 // The width `text` takes when drawn in `font`.
 qreal textWidth(const QString& text, const QFont& font) {
-    qreal width = 0;
-    if (glyphRun(text, font, &width)) {
-        return width;
-    }
-    return laidOut(text, font).size().width();
+    return DrawnText::of(text, font).width;
 }
 
 // Held until the application goes: raw fonts must not outlive the font database.
@@ -139,6 +135,16 @@ const GlyphFont& glyphFont(const QFont& font) {
 }
 
 } // namespace
+
+DrawnText DrawnText::of(QString text, QFont font) {
+    DrawnText drawn{std::move(text), std::move(font), std::nullopt, QStaticText(), 0};
+    drawn.run = glyphRun(drawn.text, drawn.font, &drawn.width);
+    if (!drawn.run) {
+        drawn.layout = laidOut(drawn.text, drawn.font);
+        drawn.width = drawn.layout.size().width();
+    }
+    return drawn;
+}
 
 QFont rowFont(RowFont font) {
     const FontSpec wanted = fontSpec(font);
@@ -201,10 +207,10 @@ int PanelRowView::labelColumnWidth() const {
     return std::min(width(), panel::LabelWidth + panel::Gap);
 }
 
-PanelRowView::ValueText PanelRowView::valueText(int room) const {
-    const QString text = QString::fromStdString(look_.text);
-    if (textWidth(text, textFont_) <= room) {
-        return {text, textFont_};
+DrawnText PanelRowView::valueText(int room) const {
+    DrawnText whole = DrawnText::of(QString::fromStdString(look_.text), textFont_);
+    if (whole.width <= room) {
+        return whole;
     }
     // Too wide: smaller first, cut only at the floor size. A stack value keeps its sign and
     // leading digits; the number being typed keeps the digits just typed.
@@ -217,22 +223,16 @@ PanelRowView::ValueText PanelRowView::valueText(int room) const {
                                         look_.labelFont == RowFont::Marker, widthAt);
     QFont font = textFont_;
     font.setPixelSize(fitted.pixelSize);
-    return {QString::fromStdString(fitted.text), font};
+    return DrawnText::of(QString::fromStdString(fitted.text), std::move(font));
 }
 
 void PanelRowView::prepareValue() {
     const int room = width() - labelColumnWidth();
-    ValueText value = room > 0 ? valueText(room) : ValueText{QString(), textFont_};
+    value_ = room > 0 ? valueText(room) : DrawnText::of(QString(), textFont_);
     // A shrunk or cut value shows its whole text on hover.
     const bool fitted =
-        room > 0 && (value.font != textFont_ || value.text != QString::fromStdString(look_.text));
+        room > 0 && (value_.font != textFont_ || value_.text != QString::fromStdString(look_.text));
     setToolTip(fitted ? QString::fromStdString(look_.text) : QString());
-    valueRun_ = glyphRun(value.text, value.font, &valueWidth_);
-    if (!valueRun_) {
-        valueLaidOut_ = laidOut(value.text, value.font);
-        valueWidth_ = valueLaidOut_.size().width();
-    }
-    valueFont_ = std::move(value.font);
     preparedWidth_ = width();
     valueDirty_ = false;
 }
@@ -257,18 +257,18 @@ void PanelRowView::paintEvent(QPaintEvent*) {
     }
     painter.setClipRect(QRect(labelWidth, 0, width() - labelWidth, height()));
     painter.setPen(QColor::fromRgba(look_.textColor));
-    if (valueRun_) {
+    if (value_.run) {
         // A layout's line is the ascent plus the descent rounded up, its baseline one ascent
         // below its top: the glyphs land where a text layout would put them.
-        const QRawFont raw = valueRun_->rawFont();
+        const QRawFont raw = value_.run->rawFont();
         const qreal line = std::ceil(raw.ascent() + raw.descent());
-        painter.drawGlyphRun(QPointF(width() - valueWidth_, (height() - line) / 2 + raw.ascent()),
-                             *valueRun_);
+        painter.drawGlyphRun(QPointF(width() - value_.width, (height() - line) / 2 + raw.ascent()),
+                             *value_.run);
     } else {
-        painter.setFont(valueFont_);
+        painter.setFont(value_.font);
         painter.drawStaticText(
-            QPointF(width() - valueWidth_, (height() - valueLaidOut_.size().height()) / 2),
-            valueLaidOut_);
+            QPointF(width() - value_.width, (height() - value_.layout.size().height()) / 2),
+            value_.layout);
     }
 }
 

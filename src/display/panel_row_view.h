@@ -15,6 +15,18 @@ namespace orvane::detail {
 // The font of one RowFont, built from fontSpec().
 QFont rowFont(RowFont font);
 
+// A text as it is drawn in a font: glyph by glyph where the font allows, else laid out as
+// text; made once per change, drawn on every paint.
+struct DrawnText {
+    QString text;
+    QFont font;
+    std::optional<QGlyphRun> run;
+    QStaticText layout; // when there is no run
+    qreal width = 0;
+
+    static DrawnText of(QString text, QFont font);
+};
+
 // One of the four places of the stack display: paints a stack row or the input row.
 // It only shows what it is given; the panel decides what a double click does.
 // To accessibility clients it is a static text named by accessibleText(), whose value is the
@@ -44,13 +56,9 @@ protected:
     void mouseDoubleClickEvent(QMouseEvent* event) override;
 
 private:
-    // What the value column shows in `room` pixels: the text and the font it is drawn in.
-    // The one place that fits a value into its row; the pieces are found by what it returns.
-    struct ValueText {
-        QString text;
-        QFont font;
-    };
-    ValueText valueText(int room) const;
+    // What the value column shows in `room` pixels, in the size it is drawn at. The one place
+    // that fits a value into its row.
+    DrawnText valueText(int room) const;
     // Fits the value into the row's width and lays it out, once per change, not per paint.
     void prepareValue();
     // The label and the gap after it; the value column is the rest of the row.
@@ -62,11 +70,7 @@ private:
     QFont labelFont_;
     QFont textFont_;
     QStaticText labelLaidOut_;
-    // The value as drawn: glyph by glyph where its font allows, else as laid-out text.
-    std::optional<QGlyphRun> valueRun_;
-    QStaticText valueLaidOut_;
-    QFont valueFont_;
-    qreal valueWidth_ = 0;
+    DrawnText value_;
     int preparedWidth_ = -1;
     bool valueDirty_ = true;
 };

@@ -107,6 +107,15 @@ Placement placement(const QTransform& device, const QRectF& face) {
     return {at, face.translated(-at)};
 }
 
+// The shadow and then the face of a key at `face`, antialiased.
+void drawKeyBase(QPainter& p, const QRectF& face, const QPainterPath& facePath,
+                 std::uint32_t faceColor, qreal dpr) {
+    p.setRenderHint(QPainter::Antialiasing);
+    p.drawPixmap(face.topLeft() - QPointF(ShadowSpread, ShadowSpread - ShadowOffsetY),
+                 shadowPixmap(face.size(), detail::ShadowColor, dpr));
+    p.fillPath(facePath, argb(faceColor));
+}
+
 // Shadow and face of a key in a settled theme, the face at `face` in the image; kept in the
 // shared cache, where keys of one size, place on the pixel grid and colour share it.
 QPixmap keyBase(const QRectF& face, std::uint32_t faceColor, qreal dpr) {
@@ -114,11 +123,9 @@ QPixmap keyBase(const QRectF& face, std::uint32_t faceColor, qreal dpr) {
     const QString key = pieceKey("face", face.size(), faceColor, dpr) +
                         QStringLiteral("-%1-%2").arg(face.x()).arg(face.y());
     return cachedPixmap(key, logical, dpr, [&](QPainter& p) {
-        p.drawPixmap(face.topLeft() - QPointF(ShadowSpread, ShadowSpread - ShadowOffsetY),
-                     shadowPixmap(face.size(), detail::ShadowColor, dpr));
         QPainterPath facePath;
         facePath.addRoundedRect(face, detail::FaceRadius, detail::FaceRadius);
-        p.fillPath(facePath, argb(faceColor));
+        drawKeyBase(p, face, facePath, faceColor, dpr);
     });
 }
 
@@ -277,10 +284,7 @@ void CalcButton::paintEvent(QPaintEvent*) {
         painter.setRenderHint(QPainter::Antialiasing);
     } else {
         // Mid theme change: every frame has new colours, so caching them would only cost.
-        painter.setRenderHint(QPainter::Antialiasing);
-        painter.drawPixmap(face.topLeft() - QPointF(ShadowSpread, ShadowSpread - ShadowOffsetY),
-                           shadowPixmap(face.size(), detail::ShadowColor, devicePixelRatioF()));
-        painter.fillPath(facePath, argb(shownBgColor()));
+        drawKeyBase(painter, face, facePath, shownBgColor(), devicePixelRatioF());
     }
     if (pressed) {
         painter.fillPath(facePath, argb(detail::HighlightColor));

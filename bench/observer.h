@@ -9,6 +9,7 @@
 #include <string.h>
 #include <sys/types.h>
 #include <time.h>
+#include <unistd.h>
 
 static inline double nowUs(void) {
     struct timespec ts;
@@ -77,6 +78,22 @@ static inline struct ObserverOptions observerOptions(int argc, char** argv, cons
     }
     options.program = argv + argi;
     return options;
+}
+
+/* Starts the program of the options; `fail` does not return. The child execs at once, so the
+ * time from here to its first frame is the program's start-up. */
+static inline pid_t launchProgram(const struct ObserverOptions* options, const char* tool,
+                                  void (*fail)(const char*)) {
+    const pid_t pid = fork();
+    if (pid < 0) {
+        fail("fork failed");
+    }
+    if (pid == 0) {
+        execvp(options->program[0], options->program);
+        fprintf(stderr, "%s: exec: %s\n", tool, options->program[0]);
+        _exit(127);
+    }
+    return pid;
 }
 
 #endif

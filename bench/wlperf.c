@@ -459,15 +459,7 @@ int main(int argc, char** argv) {
 
     const double launch = nowUs();
     launched = 1;
-    child = fork();
-    if (child < 0) {
-        die("fork failed");
-    }
-    if (child == 0) {
-        execvp(options.program[0], options.program);
-        perror("wlperf: exec");
-        _exit(127);
-    }
+    child = launchProgram(&options, "wlperf", die);
 
     double firstFrame = 0;
     double firstFrameCpu = 0;

@@ -110,15 +110,7 @@ int main(int argc, char** argv) {
     Window mapped = None;
 
     const double launch = nowUs();
-    const pid_t child = fork();
-    if (child < 0) {
-        die("fork failed");
-    }
-    if (child == 0) {
-        execvp(options.program[0], options.program);
-        perror("xperf: exec");
-        _exit(127);
-    }
+    const pid_t child = launchProgram(&options, "xperf", die);
 
     double firstFrame = 0;
     double firstFrameCpu = 0;

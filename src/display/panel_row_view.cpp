@@ -1,5 +1,7 @@
 #include "display/panel_row_view.h"
 
+#include "display/glyph_cells.h"
+
 #include <QAccessible>
 #include <QAccessibleWidget>
 #include <QColor>
@@ -10,14 +12,17 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QRawFont>
-#include <QStaticText>
+#include <QTextLayout>
+#include <QTextOption>
 #include <QTransform>
 
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <deque>
+#include <map>
 #include <optional>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -52,12 +57,22 @@ QAccessibleInterface* panelRowAccessibleFactory(const QString& className, QObjec
     return nullptr;
 }
 
-// `text` laid out in `font` once, plain text, as it is drawn.
-QStaticText laidOut(const QString& text, const QFont& font) {
-    QStaticText result(text);
-    result.setTextFormat(Qt::PlainText);
-    result.prepare(QTransform(), font);
-    return result;
+// `text` laid out in `font` as one plain line, as QPainter::drawText() would place it.
+DrawnText laidOut(QString text, QFont font) {
+    QTextLayout layout(text, font);
+    layout.setCacheEnabled(true);
+    QTextOption option;
+    option.setWrapMode(QTextOption::NoWrap);
+    layout.setTextOption(option);
+    layout.beginLayout();
+    QTextLine line = layout.createLine();
+    if (line.isValid()) {
+        line.setPosition(QPointF(0, 0));
+    }
+    layout.endLayout();
+    DrawnText drawn{std::move(text), std::move(font), layout.glyphRuns(),
+                    layout.boundingRect().size()};
+    return drawn;
 }
 
 // Numbers in a fixed-pitch font need no shaping, only a glyph and an advance per character:
@@ -70,10 +85,10 @@ struct GlyphFont {
 
 const GlyphFont& glyphFont(const QFont& font);
 
-// `text` as glyphs of `font` at their places from x = 0 on the baseline, and its width; or
-// nothing when it needs a text layout after all (a font that is not fixed-pitch or is spaced
-// out, or a character it lacks).
-std::optional<QGlyphRun> glyphRun(const QString& text, const QFont& font, qreal* width) {
+// `text` as glyphs of `font` at their places from its top left, and its size; or nothing when
+// it needs a text layout after all (a font that is not fixed-pitch or is spaced out, or a
+// character it lacks).
+std::optional<DrawnText> glyphByGlyph(const QString& text, const QFont& font) {
     const GlyphFont& f = glyphFont(font);
     if (!f.usable) {
         return std::nullopt;
@@ -85,23 +100,32 @@ std::optional<QGlyphRun> glyphRun(const QString& text, const QFont& font, qreal*
     const QList<QPointF> advances = f.raw.advancesForGlyphIndexes(glyphs);
     QList<QPointF> positions;
     positions.reserve(advances.size());
-    // Advances are whole 64ths of a pixel, so these sums are exact, as in a layout's own.
+    // A layout's line is the ascent plus the descent rounded up, its baseline one ascent below
+    // its top. Advances are whole 64ths of a pixel, so these sums are exact, as in a layout's
+    // own.
+    const qreal ascent = f.raw.ascent();
     qreal x = 0;
     for (const QPointF& advance : advances) {
-        positions.append(QPointF(x, 0));
+        positions.append(QPointF(x, ascent));
         x += advance.x();
     }
     QGlyphRun run;
     run.setRawFont(f.raw);
     run.setGlyphIndexes(glyphs);
     run.setPositions(positions);
-    *width = x;
-    return run;
+    return DrawnText{text, font, {run}, QSizeF(x, std::ceil(ascent + f.raw.descent()))};
+}
+
+// `text` drawn with its top left at `at` over the row's background.
+void drawText(QPainter& painter, const DrawnText& text, QPointF at, QRgb color) {
+    for (const QGlyphRun& run : text.runs) {
+        drawGlyphsOver(painter, at, run, color, panel::Background);
+    }
 }
 
 // The width `text` takes when drawn in `font`.
 qreal textWidth(const QString& text, const QFont& font) {
-    return DrawnText::of(text, font).width;
+    return DrawnText::of(text, font).size.width();
 }
 
 // Held until the application goes: raw fonts must not outlive the font database.
@@ -134,16 +158,41 @@ const GlyphFont& glyphFont(const QFont& font) {
     return fonts.back();
 }
 
+// Labels are a handful of short texts ("4:" to "1:", the marker) that every key moves from row
+// to row: each is laid out once.
+using LabelTexts = std::map<std::pair<std::string, RowFont>, DrawnText>;
+
+LabelTexts*& labelTextsSlot() {
+    static LabelTexts* texts = nullptr;
+    return texts;
+}
+
+const DrawnText& labelText(const std::string& label, RowFont kind, const QFont& font) {
+    LabelTexts*& slot = labelTextsSlot();
+    if (slot == nullptr) {
+        // Held until the application goes, as glyph runs hold raw fonts.
+        slot = new LabelTexts;
+        qAddPostRoutine([] {
+            delete labelTextsSlot();
+            labelTextsSlot() = nullptr;
+        });
+    }
+    auto it = slot->find({label, kind});
+    if (it == slot->end()) {
+        it = slot->emplace(std::pair(label, kind),
+                           DrawnText::of(QString::fromStdString(label), font))
+                 .first;
+    }
+    return it->second;
+}
+
 } // namespace
 
 DrawnText DrawnText::of(QString text, QFont font) {
-    DrawnText drawn{std::move(text), std::move(font), std::nullopt, QStaticText(), 0};
-    drawn.run = glyphRun(drawn.text, drawn.font, &drawn.width);
-    if (!drawn.run) {
-        drawn.layout = laidOut(drawn.text, drawn.font);
-        drawn.width = drawn.layout.size().width();
+    if (std::optional<DrawnText> drawn = glyphByGlyph(text, font)) {
+        return *std::move(drawn);
     }
-    return drawn;
+    return laidOut(std::move(text), std::move(font));
 }
 
 QFont rowFont(RowFont font) {
@@ -186,7 +235,7 @@ void PanelRowView::setRow(const PanelRow& row, bool copied) {
         textFont_ = rowFont(look_.textFont);
     }
     if (labelChanged) {
-        labelLaidOut_ = laidOut(QString::fromStdString(look_.label), labelFont_);
+        label_ = labelText(look_.label, look_.labelFont, labelFont_);
     }
     valueDirty_ = true;
     // The words follow from the same row and flag as the look, so they change only with it.
@@ -209,7 +258,7 @@ int PanelRowView::labelColumnWidth() const {
 
 DrawnText PanelRowView::valueText(int room) const {
     DrawnText whole = DrawnText::of(QString::fromStdString(look_.text), textFont_);
-    if (whole.width <= room) {
+    if (whole.size.width() <= room) {
         return whole;
     }
     // Too wide: smaller first, cut only at the floor size. A stack value keeps its sign and
@@ -245,31 +294,20 @@ void PanelRowView::paintEvent(QPaintEvent*) {
         prepareValue();
     }
     QPainter painter(this);
-    painter.fillRect(rect(), QColor::fromRgba(panel::Background));
+    const QRgb background = panel::Background;
+    painter.fillRect(rect(), QColor::fromRgba(background));
     const int labelWidth = labelColumnWidth();
     painter.setClipRect(QRect(0, 0, labelWidth, height()));
-    painter.setFont(labelFont_);
     painter.setPen(QColor::fromRgba(look_.labelColor));
-    painter.drawStaticText(QPointF(0, (height() - labelLaidOut_.size().height()) / 2),
-                           labelLaidOut_);
+    drawText(painter, label_, QPointF(0, (height() - label_.size.height()) / 2), look_.labelColor);
     if (width() <= labelWidth) {
         return;
     }
     painter.setClipRect(QRect(labelWidth, 0, width() - labelWidth, height()));
     painter.setPen(QColor::fromRgba(look_.textColor));
-    if (value_.run) {
-        // A layout's line is the ascent plus the descent rounded up, its baseline one ascent
-        // below its top: the glyphs land where a text layout would put them.
-        const QRawFont raw = value_.run->rawFont();
-        const qreal line = std::ceil(raw.ascent() + raw.descent());
-        painter.drawGlyphRun(QPointF(width() - value_.width, (height() - line) / 2 + raw.ascent()),
-                             *value_.run);
-    } else {
-        painter.setFont(value_.font);
-        painter.drawStaticText(
-            QPointF(width() - value_.width, (height() - value_.layout.size().height()) / 2),
-            value_.layout);
-    }
+    drawText(painter, value_,
+             QPointF(width() - value_.size.width(), (height() - value_.size.height()) / 2),
+             look_.textColor);
 }
 
 void PanelRowView::mouseDoubleClickEvent(QMouseEvent* event) {

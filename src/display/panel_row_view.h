@@ -4,25 +4,24 @@
 
 #include <QFont>
 #include <QGlyphRun>
-#include <QStaticText>
+#include <QList>
+#include <QSizeF>
 #include <QString>
 #include <QWidget>
-
-#include <optional>
 
 namespace orvane::detail {
 
 // The font of one RowFont, built from fontSpec().
 QFont rowFont(RowFont font);
 
-// A text as it is drawn in a font: glyph by glyph where the font allows, else laid out as
-// text; made once per change, drawn on every paint.
+// A text as it is drawn in a font, as glyph runs placed from its top left (glyph by glyph where
+// the font allows, else as a text layout places them) and the size it takes; made once per
+// change, drawn on every paint.
 struct DrawnText {
     QString text;
     QFont font;
-    std::optional<QGlyphRun> run;
-    QStaticText layout; // when there is no run
-    qreal width = 0;
+    QList<QGlyphRun> runs;
+    QSizeF size;
 
     static DrawnText of(QString text, QFont font);
 };
@@ -69,7 +68,7 @@ private:
     bool copied_ = false;
     QFont labelFont_;
     QFont textFont_;
-    QStaticText labelLaidOut_;
+    DrawnText label_;
     DrawnText value_;
     int preparedWidth_ = -1;
     bool valueDirty_ = true;

@@ -2,6 +2,7 @@
 #include "display/stack_display.h"
 #include "display_test_support.h"
 #include "engine/value_stack.h"
+#include "row_drawn_by_qt.h"
 
 #include <QAccessible>
 #include <QClipboard>
@@ -147,8 +148,9 @@ private slots:
     void longValuesShrinkBeforeTheyAreCut();
     void repaintsMatchFreshPanels_data();
     void repaintsMatchFreshPanels();
-    void numbersDrawnAsTextLayoutDrawsThem_data();
-    void numbersDrawnAsTextLayoutDrawsThem();
+    void rowsDrawnAsQtDrawsThem_data();
+    void rowsDrawnAsQtDrawsThem();
+    void copiedNoticeDrawnAsQtDrawsIt();
 
 private:
     void setStack(const QList<double>& levels, bool entering = false, const QString& buffer = {},
@@ -740,52 +742,22 @@ void TestStackDisplay::repaintsMatchFreshPanels() {
     }
 }
 
-void TestStackDisplay::numbersDrawnAsTextLayoutDrawsThem_data() {
-    QTest::addColumn<QString>("buffer");
-    QTest::newRow("one digit") << "7";
-    QTest::newRow("decimal") << "3.14159";
-    QTest::newRow("exponent") << "1.5e-300";
-    QTest::newRow("negative") << "-42";
-    QTest::newRow("fills the row") << "1234567890123456";
-    QTest::newRow("drawn smaller") << "12345678901234567890123";
-    QTest::newRow("smaller, decimal") << "0.333333333333333314829616256247";
-    QTest::newRow("cut at its start") << "123456789012345678901234567890123456789";
+void TestStackDisplay::rowsDrawnAsQtDrawsThem_data() {
+    test::addRowDrawingCases();
 }
 
-void TestStackDisplay::numbersDrawnAsTextLayoutDrawsThem() {
-    QFETCH(QString, buffer);
-    setStack({}, true, buffer);
-    auto* row = display_->rowView(3);
-    const QImage drawn = row->grab().toImage().convertToFormat(QImage::Format_ARGB32);
+void TestStackDisplay::rowsDrawnAsQtDrawsThem() {
+    test::compareRowsWithQt(*display_);
+}
 
-    // The input row as Qt's own text layout puts it: right-aligned, vertically centred.
-    QImage expected(row->size(), QImage::Format_ARGB32);
-    expected.fill(QColor::fromRgba(panel::Background));
-    {
-        // A typed number too wide is drawn smaller, and cut at its start only at the floor.
-        QFont font = detail::rowFont(RowFont::Value);
-        const int room = row->width() - panel::LabelWidth - panel::Gap;
-        const FittedValue fitted = fitValue(buffer.toStdString(), room, font.pixelSize(), true,
-                                            [&](std::string_view t, int size) {
-                                                QFont sized = font;
-                                                sized.setPixelSize(size);
-                                                return QFontMetricsF(sized).horizontalAdvance(
-                                                    QString::fromUtf8(t.data(), t.size()));
-                                            });
-        font.setPixelSize(fitted.pixelSize);
-        QStaticText text(QString::fromStdString(fitted.text));
-        text.setTextFormat(Qt::PlainText);
-        text.prepare(QTransform(), font);
-        QPainter painter(&expected);
-        painter.setFont(font);
-        painter.setPen(QColor::fromRgba(panel::White));
-        painter.drawStaticText(
-            QPointF(row->width() - text.size().width(), (row->height() - text.size().height()) / 2),
-            text);
-    }
-    const QRect valueColumn(panel::LabelWidth + panel::Gap, 0,
-                            row->width() - panel::LabelWidth - panel::Gap, row->height());
-    QCOMPARE(drawn.copy(valueColumn), expected.copy(valueColumn));
+void TestStackDisplay::copiedNoticeDrawnAsQtDrawsIt() {
+    setStack({1234.5, 2});
+    doubleClick(3);
+    clipboard_.completeNext(true);
+    detail::PanelRowView& row = *display_->rowView(3);
+    QCOMPARE(row.look().text, std::string(panel::CopiedNotice));
+    QCOMPARE(row.grab().toImage().convertToFormat(QImage::Format_ARGB32_Premultiplied),
+             test::rowAsQtDrawsIt(row));
 }
 
 QTEST_MAIN(TestStackDisplay)

@@ -3,6 +3,7 @@
 #include "display/panel_row_view.h"
 #include "display/stack_display.h"
 #include "display_test_support.h"
+#include "row_drawn_by_qt.h"
 
 #include <QImage>
 #include <QList>
@@ -25,6 +26,8 @@ private slots:
     void cleanup() { display_.reset(); }
 
     void repaintsMatchFreshPanels();
+    void rowsDrawnAsQtDrawsThem_data() { test::addRowDrawingCases(); }
+    void rowsDrawnAsQtDrawsThem() { test::compareRowsWithQt(*display_); }
 
 private:
     static QImage shownOn(StackDisplay& display, const QList<double>& levels) {

@@ -277,10 +277,19 @@ void CalcButton::paintEvent(QPaintEvent*) {
     const bool splashing = isEnabled() && splashOpacity_ > 0.0 && splashGrowthValue_ > 0.0;
     const bool settled = lightness_ == 0.0 || lightness_ == 1.0;
     QPainterPath facePath;
-    facePath.addRoundedRect(face, detail::FaceRadius, detail::FaceRadius);
+    if (pressed || splashing || !settled) {
+        facePath.addRoundedRect(face, detail::FaceRadius, detail::FaceRadius);
+    }
     if (settled) {
         const Placement place = placement(painter.deviceTransform(), face);
-        painter.drawPixmap(place.at, keyBase(place.face, shownBgColor(), devicePixelRatioF()));
+        const std::uint32_t color = shownBgColor();
+        const qreal dpr = devicePixelRatioF();
+        // The shared image's name is built only when the key's size, place or colour changes.
+        if (base_.pixmap.isNull() || base_.face != place.face || base_.color != color ||
+            base_.dpr != dpr) {
+            base_ = {place.face, color, dpr, keyBase(place.face, color, dpr)};
+        }
+        painter.drawPixmap(place.at, base_.pixmap);
         painter.setRenderHint(QPainter::Antialiasing);
     } else {
         // Mid theme change: every frame has new colours, so caching them would only cost.

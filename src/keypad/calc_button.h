@@ -4,6 +4,7 @@
 
 #include <QAbstractButton>
 #include <QFont>
+#include <QPixmap>
 #include <QPointF>
 #include <QRectF>
 #include <QStaticText>
@@ -102,6 +103,14 @@ private:
     QStaticText labelText_;
     bool labelDirty_ = true;
     double lightness_ = 0.0;
+    // The shared shadow-and-face image last drawn, and what it was looked up by.
+    struct Base {
+        QRectF face;
+        std::uint32_t color = 0;
+        qreal dpr = 0;
+        QPixmap pixmap;
+    };
+    Base base_;
     Haptics* haptics_ = nullptr;
     bool hapticEnabled_ = false;
     bool longPressEnabled_ = false;

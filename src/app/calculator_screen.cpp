@@ -55,6 +55,7 @@ CalculatorScreen::CalculatorScreen(ThemeSetting themeMode,
     setAttribute(Qt::WA_OpaquePaintEvent);
     display_ = new StackDisplay(this);
     grid_ = new ButtonGrid(haptics, this);
+    grid_->setPageColor(pageColor().rgba());
     grid_->setHapticEnabled(settings_.hapticEnabled);
     connect(grid_, &ButtonGrid::keyPressed, this, &CalculatorScreen::onButton);
     connect(grid_, &ButtonGrid::settingsRequested, this, &CalculatorScreen::openSettings);
@@ -130,6 +131,7 @@ void CalculatorScreen::setLightness(double t) {
     }
     lightness_ = t;
     grid_->setLightness(t);
+    grid_->setPageColor(pageColor().rgba());
     update();
 }
 
@@ -202,9 +204,13 @@ bool CalculatorScreen::eventFilter(QObject* watched, QEvent* event) {
     return QWidget::eventFilter(watched, event);
 }
 
+QColor CalculatorScreen::pageColor() const {
+    return blend(pageBackground(true), pageBackground(false), lightness_);
+}
+
 void CalculatorScreen::paintEvent(QPaintEvent*) {
     QPainter p(this);
-    p.fillRect(rect(), blend(pageBackground(true), pageBackground(false), lightness_));
+    p.fillRect(rect(), pageColor());
     // A hairline in the theme's divider tone, between the panel and the keypad.
     const QColor divider = blend(QColor(255, 255, 255, 0x1F), QColor(0, 0, 0, 0x1F), lightness_);
     p.fillRect(QRect(0, display_->geometry().bottom() + 1, width(), DividerHeight), divider);

@@ -3,6 +3,7 @@
 #include "app/settings.h"
 #include "engine/calculator_engine.h"
 
+#include <QColor>
 #include <QPointer>
 #include <QWidget>
 
@@ -72,6 +73,8 @@ private:
     void addDesktopActions();
     // Puts the setting `which` of settings_ into the engine and the keypad.
     void applySetting(Setting which);
+    // The page's colour at the current lightness; the keys paint it around their faces.
+    QColor pageColor() const;
 
     CalculatorEngine engine_;
     Settings settings_;

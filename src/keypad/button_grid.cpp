@@ -171,6 +171,14 @@ void ButtonGrid::setLightness(double t) {
     }
 }
 
+void ButtonGrid::setPageColor(std::uint32_t argb) {
+    for (const auto& row : rows_) {
+        for (CalcButton* key : row) {
+            key->setPageColor(argb);
+        }
+    }
+}
+
 CalcButton* ButtonGrid::button(std::string_view label) const {
     for (const auto& row : rows_) {
         for (CalcButton* key : row) {

@@ -36,6 +36,9 @@ public:
 
     // The theme's lightness from 0 (dark) to 1 (light), animatable.
     void setLightness(double t);
+    // The opaque colour of the page behind the keypad, which each key paints around its face
+    // (see CalcButton::setPageColor()).
+    void setPageColor(std::uint32_t argb);
 
     // The key with this label, or null.
     CalcButton* button(std::string_view label) const;

@@ -129,6 +129,26 @@ QPixmap keyBase(const QRectF& face, std::uint32_t faceColor, qreal dpr) {
     });
 }
 
+// A whole key of `size` on its page: the page's colour, then the shadow and face as keyBase()
+// draws them at `place`; shared by keys alike, as keyBase() is.
+QPixmap keyTile(QSize size, const Placement& place, std::uint32_t faceColor,
+                std::uint32_t pageColor, qreal dpr) {
+    const QString key = pieceKey("tile", place.face.size(), faceColor, dpr) +
+                        QStringLiteral("-%1-%2-%3-%4-%5x%6-%7")
+                            .arg(place.face.x())
+                            .arg(place.face.y())
+                            .arg(place.at.x())
+                            .arg(place.at.y())
+                            .arg(size.width())
+                            .arg(size.height())
+                            .arg(pageColor, 8, 16, QLatin1Char('0'));
+    const QPixmap base = keyBase(place.face, faceColor, dpr);
+    return cachedPixmap(key, QSizeF(size), dpr, [&](QPainter& p) {
+        p.fillRect(QRectF(QPointF(0, 0), QSizeF(size)), argb(pageColor));
+        p.drawPixmap(place.at, base);
+    });
+}
+
 } // namespace
 
 CalcButton::CalcButton(QWidget* parent)
@@ -221,6 +241,25 @@ void CalcButton::setLightness(double t) {
     update();
 }
 
+void CalcButton::setPageColor(std::uint32_t argb) {
+    const std::uint32_t page = (argb >> 24) == 0xFF ? argb : 0u;
+    if (page == pageColor_) {
+        return;
+    }
+    pageColor_ = page;
+    // The key covers its whole rectangle then, so a repaint of it needs nothing behind it.
+    setAttribute(Qt::WA_OpaquePaintEvent, page != 0);
+    update();
+}
+
+void CalcButton::fillPage(QPainter& painter) const {
+    if (pageColor_ != 0) {
+        // A pixel past each edge: between device pixels, the key's share of the screen may
+        // reach a little beyond its rectangle; the paint's clip keeps it to that share.
+        painter.fillRect(QRectF(rect()).adjusted(-1, -1, 1, 1), argb(pageColor_));
+    }
+}
+
 std::uint32_t CalcButton::shownFgColor() const noexcept {
     return detail::blendArgb(detail::fgColor(def_.style, flags_, Brightness::dark),
                              detail::fgColor(def_.style, flags_, Brightness::light), lightness_);
@@ -280,20 +319,34 @@ void CalcButton::paintEvent(QPaintEvent*) {
     if (pressed || splashing || !settled) {
         facePath.addRoundedRect(face, detail::FaceRadius, detail::FaceRadius);
     }
+    const qreal dpr = devicePixelRatioF();
     if (settled) {
-        const Placement place = placement(painter.deviceTransform(), face);
+        const QTransform device = painter.deviceTransform();
+        const Placement place = placement(device, face);
         const std::uint32_t color = shownBgColor();
-        const qreal dpr = devicePixelRatioF();
-        // The shared image's name is built only when the key's size, place or colour changes.
-        if (base_.pixmap.isNull() || base_.face != place.face || base_.color != color ||
-            base_.dpr != dpr) {
-            base_ = {place.face, color, dpr, keyBase(place.face, color, dpr)};
+        // On a page, and with the key's corner on a whole device pixel, the page, shadow and
+        // face come as one opaque image: copied, not blended over a page painted first.
+        const bool tile = pageColor_ != 0 && dpr == std::floor(dpr) &&
+                          device.dx() == std::floor(device.dx()) &&
+                          device.dy() == std::floor(device.dy());
+        // The shared image's name is built only when the key's look or place changes.
+        const Base wanted{place.face, size(), color, tile ? pageColor_ : 0u, dpr, {}};
+        if (base_.pixmap.isNull() || !base_.sameAs(wanted)) {
+            base_ = wanted;
+            base_.pixmap = tile ? keyTile(size(), place, color, pageColor_, dpr)
+                                : keyBase(place.face, color, dpr);
         }
-        painter.drawPixmap(place.at, base_.pixmap);
+        if (tile) {
+            painter.drawPixmap(QPointF(0, 0), base_.pixmap);
+        } else {
+            fillPage(painter);
+            painter.drawPixmap(place.at, base_.pixmap);
+        }
         painter.setRenderHint(QPainter::Antialiasing);
     } else {
         // Mid theme change: every frame has new colours, so caching them would only cost.
-        drawKeyBase(painter, face, facePath, shownBgColor(), devicePixelRatioF());
+        fillPage(painter);
+        drawKeyBase(painter, face, facePath, shownBgColor(), dpr);
     }
     if (pressed) {
         painter.fillPath(facePath, argb(detail::HighlightColor));
@@ -316,6 +369,12 @@ void CalcButton::paintEvent(QPaintEvent*) {
 }
 
 bool CalcButton::event(QEvent* event) {
+    if (event->type() == QEvent::Polish || event->type() == QEvent::StyleChange) {
+        // Styles mark buttons as see-through when they polish them; a key on a page is not.
+        const bool handled = QAbstractButton::event(event);
+        setAttribute(Qt::WA_OpaquePaintEvent, pageColor_ != 0);
+        return handled;
+    }
     if (event->type() == QEvent::Shortcut) {
         // At once, not after the base class's 100 ms pressed look: a key must not lag.
         click();

@@ -7,6 +7,7 @@
 #include <QPixmap>
 #include <QPointF>
 #include <QRectF>
+#include <QSize>
 #include <QStaticText>
 
 #include <cstdint>
@@ -60,6 +61,10 @@ public:
 
     // The theme's lightness from 0 (dark) to 1 (light); colours in between are blended.
     void setLightness(double t);
+
+    // The opaque colour (0xFFRRGGBB) of the page the key stands on, or 0 for none. With one, the
+    // key paints its whole rectangle, so a change of the key repaints nothing behind it.
+    void setPageColor(std::uint32_t argb);
     double lightness() const noexcept { return lightness_; }
 
     // The colours shown now (0xAARRGGBB), from the rules and the lightness.
@@ -103,13 +108,23 @@ private:
     QStaticText labelText_;
     bool labelDirty_ = true;
     double lightness_ = 0.0;
-    // The shared shadow-and-face image last drawn, and what it was looked up by.
+    std::uint32_t pageColor_ = 0;
+    // The shared image last drawn (shadow and face, or the whole key on its page), and what
+    // it was looked up by.
     struct Base {
         QRectF face;
+        QSize size;
         std::uint32_t color = 0;
+        std::uint32_t page = 0; // 0: shadow and face only
         qreal dpr = 0;
         QPixmap pixmap;
+        bool sameAs(const Base& o) const {
+            return face == o.face && size == o.size && color == o.color && page == o.page &&
+                   dpr == o.dpr;
+        }
     };
+    // Fills the key's rectangle with its page colour, if it has one.
+    void fillPage(QPainter& painter) const;
     Base base_;
     Haptics* haptics_ = nullptr;
     bool hapticEnabled_ = false;

@@ -59,6 +59,8 @@ private slots:
     void changedLooksMatchFreshKeys();
     void faceEdgesOnWholePixels_data();
     void faceEdgesOnWholePixels();
+    void keysOnAPageMatchKeysOverIt_data();
+    void keysOnAPageMatchKeysOverIt();
 
 private:
     void settle() { QTest::qWait(40); }
@@ -280,6 +282,60 @@ void TestCalcButton::changedLooksMatchFreshKeys() {
         fresh.resize(look.size);
         QCOMPARE(changed, fresh.grab().toImage());
     }
+}
+
+void TestCalcButton::keysOnAPageMatchKeysOverIt_data() {
+    QTest::addColumn<detail::BtnDef>("def");
+    QTest::addColumn<KeyFlags>("flags");
+    QTest::addColumn<double>("lightness");
+    QTest::addColumn<QSize>("size");
+    QTest::addColumn<QRgb>("page");
+    QTest::newRow("memory, dark") << detail::BtnDef{k::M4, BtnStyle::memory} << KeyFlags{} << 0.0
+                                  << QSize(90, 60) << QRgb(0xFF121417);
+    QTest::newRow("disabled, light")
+        << detail::BtnDef{k::Backspace, BtnStyle::action} << KeyFlags{.disabled = true} << 1.0
+        << QSize(71, 45) << QRgb(0xFFF2F3F5);
+    QTest::newRow("operator, odd size") << detail::BtnDef{k::Add, BtnStyle::operator_} << KeyFlags{}
+                                        << 1.0 << QSize(63, 47) << QRgb(0xFFFFFFFF);
+    QTest::newRow("mid theme change") << detail::BtnDef{k::Digit7, BtnStyle::number} << KeyFlags{}
+                                      << 0.4 << QSize(64, 48) << QRgb(0xFF7A7C80);
+}
+
+void TestCalcButton::keysOnAPageMatchKeysOverIt() {
+    // A key given its page's colour paints the page around its face itself (so that nothing
+    // behind it repaints when it changes), with the pixels the page and the key would give.
+    QFETCH(detail::BtnDef, def);
+    QFETCH(KeyFlags, flags);
+    QFETCH(double, lightness);
+    QFETCH(QSize, size);
+    QFETCH(QRgb, page);
+    const auto setUp = [&](CalcButton& key) {
+        key.setDefinition(def);
+        key.setFlags(flags);
+        key.setLightness(lightness);
+        key.resize(size);
+    };
+    // Given its page before it is shown: the style's polish must not undo it.
+    CalcButton onPageKey;
+    setUp(onPageKey);
+    onPageKey.setPageColor(page);
+    onPageKey.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&onPageKey));
+    QVERIFY(onPageKey.testAttribute(Qt::WA_OpaquePaintEvent));
+    const QImage onPage = onPageKey.grab().toImage();
+
+    CalcButton over;
+    setUp(over);
+    QImage expected(onPage.size(), onPage.format());
+    expected.setDevicePixelRatio(onPage.devicePixelRatio());
+    expected.fill(page);
+    over.render(&expected, QPoint(), QRegion(), QWidget::DrawChildren);
+    QCOMPARE(onPage, expected);
+
+    // Without a page, the key is see-through around its face again.
+    onPageKey.setPageColor(0);
+    QVERIFY(!onPageKey.testAttribute(Qt::WA_OpaquePaintEvent));
+    QCOMPARE(onPageKey.grab().toImage(), over.grab().toImage());
 }
 
 void TestCalcButton::faceEdgesOnWholePixels_data() {

@@ -1,7 +1,5 @@
 #include "display/panel_row_view.h"
 
-#include "display/glyph_cells.h"
-
 #include <QAccessible>
 #include <QAccessibleWidget>
 #include <QColor>
@@ -116,10 +114,10 @@ std::optional<DrawnText> glyphByGlyph(const QString& text, const QFont& font) {
     return DrawnText{text, font, {run}, QSizeF(x, std::ceil(ascent + f.raw.descent()))};
 }
 
-// `text` drawn with its top left at `at` over the row's background.
-void drawText(QPainter& painter, const DrawnText& text, QPointF at, QRgb color) {
+// `text` drawn with its top left at `at`, in the painter's pen.
+void drawText(QPainter& painter, const DrawnText& text, QPointF at) {
     for (const QGlyphRun& run : text.runs) {
-        drawGlyphsOver(painter, at, run, color, panel::Background);
+        painter.drawGlyphRun(at, run);
     }
 }
 
@@ -294,20 +292,18 @@ void PanelRowView::paintEvent(QPaintEvent*) {
         prepareValue();
     }
     QPainter painter(this);
-    const QRgb background = panel::Background;
-    painter.fillRect(rect(), QColor::fromRgba(background));
+    painter.fillRect(rect(), QColor::fromRgba(panel::Background));
     const int labelWidth = labelColumnWidth();
     painter.setClipRect(QRect(0, 0, labelWidth, height()));
     painter.setPen(QColor::fromRgba(look_.labelColor));
-    drawText(painter, label_, QPointF(0, (height() - label_.size.height()) / 2), look_.labelColor);
+    drawText(painter, label_, QPointF(0, (height() - label_.size.height()) / 2));
     if (width() <= labelWidth) {
         return;
     }
     painter.setClipRect(QRect(labelWidth, 0, width() - labelWidth, height()));
     painter.setPen(QColor::fromRgba(look_.textColor));
     drawText(painter, value_,
-             QPointF(width() - value_.size.width(), (height() - value_.size.height()) / 2),
-             look_.textColor);
+             QPointF(width() - value_.size.width(), (height() - value_.size.height()) / 2));
 }
 
 void PanelRowView::mouseDoubleClickEvent(QMouseEvent* event) {

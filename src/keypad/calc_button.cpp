@@ -116,17 +116,22 @@ void drawKeyBase(QPainter& p, const QRectF& face, const QPainterPath& facePath,
     p.fillPath(facePath, argb(faceColor));
 }
 
-// Shadow and face of a key in a settled theme, the face at `face` in the image; kept in the
-// shared cache, where keys of one size, place on the pixel grid and colour share it.
-QPixmap keyBase(const QRectF& face, std::uint32_t faceColor, qreal dpr) {
+// Shadow and face of a key in a settled theme, the face at `face` in the image; kept (unless
+// told not to) in the shared cache, where keys of one size, place on the pixel grid and colour
+// share it.
+QPixmap keyBase(const QRectF& face, std::uint32_t faceColor, qreal dpr, bool keep = true) {
     const QSizeF logical(face.right() + ShadowSpread, face.bottom() + ShadowSpread + ShadowOffsetY);
-    const QString key = pieceKey("face", face.size(), faceColor, dpr) +
-                        QStringLiteral("-%1-%2").arg(face.x()).arg(face.y());
-    return cachedPixmap(key, logical, dpr, [&](QPainter& p) {
+    const auto paint = [&](QPainter& p) {
         QPainterPath facePath;
         facePath.addRoundedRect(face, detail::FaceRadius, detail::FaceRadius);
         drawKeyBase(p, face, facePath, faceColor, dpr);
-    });
+    };
+    if (!keep) {
+        return paintedPixmap(logical, dpr, paint);
+    }
+    const QString key = pieceKey("face", face.size(), faceColor, dpr) +
+                        QStringLiteral("-%1-%2").arg(face.x()).arg(face.y());
+    return cachedPixmap(key, logical, dpr, paint);
 }
 
 // A whole key of `size` on its page: the page's colour, then the shadow and face as keyBase()
@@ -142,7 +147,8 @@ QPixmap keyTile(QSize size, const Placement& place, std::uint32_t faceColor,
                             .arg(size.width())
                             .arg(size.height())
                             .arg(pageColor, 8, 16, QLatin1Char('0'));
-    const QPixmap base = keyBase(place.face, faceColor, dpr);
+    // Not kept: the tile holds it, and keys on a page never draw it alone.
+    const QPixmap base = keyBase(place.face, faceColor, dpr, false);
     return cachedPixmap(key, QSizeF(size), dpr, [&](QPainter& p) {
         p.fillRect(QRectF(QPointF(0, 0), QSizeF(size)), argb(pageColor));
         p.drawPixmap(place.at, base);

@@ -12,7 +12,6 @@
 #include <QRawFont>
 #include <QTextLayout>
 #include <QTextOption>
-#include <QTransform>
 
 #include <algorithm>
 #include <cmath>

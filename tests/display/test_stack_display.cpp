@@ -11,8 +11,6 @@
 #include <QGuiApplication>
 #include <QImage>
 #include <QList>
-#include <QPainter>
-#include <QStaticText>
 #include <QTest>
 
 #include <array>

@@ -33,7 +33,6 @@ public:
     // 0 dark .. 1 light; between the two while a theme change is animated.
     double lightness() const noexcept { return lightness_; }
     CalculatorScreen* screen() const noexcept { return screen_; }
-    SystemAppearance* systemAppearance() const noexcept { return appearance_; }
 
     // A theme choice from the settings sheet: applied at once (animated), then stored,
     // also when it is the choice already in force.

@@ -3,7 +3,6 @@
 #include <QAccessible>
 #include <QAccessibleWidget>
 #include <QColor>
-#include <QCoreApplication>
 #include <QFont>
 #include <QFontInfo>
 #include <QGlyphRun>
@@ -15,13 +14,11 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdint>
 #include <deque>
 #include <map>
 #include <optional>
 #include <string>
 #include <utility>
-#include <vector>
 
 namespace orvane::detail {
 namespace {

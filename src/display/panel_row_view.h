@@ -37,8 +37,8 @@ class PanelRowView : public QWidget {
 public:
     explicit PanelRowView(QWidget* parent = nullptr);
 
-    // Shows `row` (with the place's notice flag); repaints and notifies only when the look
-    // changes.
+    // Shows `row`, or the copy notice in its place while `copied`; repaints and notifies only
+    // when the look changes.
     void setRow(const PanelRow& row, bool copied);
 
     const RowLook& look() const noexcept { return look_; }

@@ -66,8 +66,7 @@ else
 fi
 
 # The window programs need the Qt parts, whatever an earlier configure of this folder chose.
-cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DORVANE_WERROR=ON \
-  -DORVANE_BUILD_GUI=ON >/dev/null
+(cd "$root" && cmake --preset bench -B "$build" >/dev/null)
 ninja -C "$build" orvane bench/bare_window bench/theme_bench "bench/$perfTool" >/dev/null
 
 # The Orvane builds by name: this tree's first, then those of -a.

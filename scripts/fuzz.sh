@@ -15,10 +15,8 @@ FUZZ_SECONDS=${FUZZ_SECONDS:-60}
 targets=(engine_fuzz format_fuzz)
 build=build/fuzz
 
-# RelWithDebInfo without NDEBUG: optimised, with line numbers, assertions kept.
-CC=clang CXX=clang++ cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-  -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O2 -g" -DORVANE_FUZZ=ON \
-  -DBUILD_TESTING=OFF -DORVANE_BUILD_BENCH=OFF
+# The preset builds RelWithDebInfo without NDEBUG: optimised, with line numbers, assertions kept.
+cmake --preset fuzz
 cmake --build "$build" --parallel 2 --target "${targets[@]}"
 
 export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1

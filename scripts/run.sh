@@ -5,7 +5,6 @@ cd "$(dirname "$0")/.."
 . scripts/deps.sh
 ensure_packages "${BUILD_PACKAGES[@]}"
 
-cmake -S . -B build/release -G Ninja -DCMAKE_BUILD_TYPE=Release \
-  -DBUILD_TESTING=OFF -DORVANE_BUILD_BENCH=OFF
+cmake --preset release
 cmake --build build/release --target orvane
 exec build/release/src/app/orvane "$@"

@@ -6,8 +6,7 @@ cd "$(dirname "$0")/.."
 . scripts/deps.sh
 ensure_packages "${BUILD_PACKAGES[@]}" clang-format xvfb xauth dbus desktop-file-utils appstream
 
-cmake -S . -B build/asan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-  -DORVANE_SANITIZE=ON -DORVANE_WERROR=ON -DORVANE_BUILD_BENCH=OFF
+cmake --preset asan
 cmake --build build/asan --parallel 2
 
 # abort_on_error and halt_on_error turn every report into a failed test; the suppressions

@@ -11,8 +11,7 @@ ensure_packages "${BUILD_PACKAGES[@]}" xvfb xauth xdotool x11-apps imagemagick
 
 say() { printf 'screenshots: %s\n' "$*" >&2; }
 
-cmake -S . -B build/release -G Ninja -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF \
-  -DORVANE_BUILD_BENCH=OFF >/dev/null
+cmake --preset release >/dev/null
 cmake --build build/release --target orvane
 app="$PWD/build/release/src/app/orvane"
 

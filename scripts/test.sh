@@ -11,7 +11,7 @@ ensure_packages "${BUILD_PACKAGES[@]}" clang-format libbenchmark-dev xvfb xauth 
   appstream xdotool at-spi2-core python3-pyatspi sway wtype grim \
   wl-clipboard libwayland-dev pkg-config
 
-cmake -S . -B build/test -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DORVANE_WERROR=ON
+cmake --preset test
 cmake --build build/test
 ctest --test-dir build/test --output-on-failure --timeout 600
 

@@ -12,6 +12,8 @@
 // Exits 0 at the end of its input, 1 on a bad command, 2 when the compositor offers no
 // virtual pointer.
 
+#include "wlr-virtual-pointer-unstable-v1-client-protocol.h"
+
 #include <wayland-client.h>
 
 #include <chrono>
@@ -20,53 +22,15 @@
 #include <cstdlib>
 #include <cstring>
 #include <iostream>
-#include <iterator>
 #include <string>
 
 namespace {
 
-// The two interfaces of wlr-virtual-pointer-unstable-v1, version 1, written out by hand: the
-// requests in their protocol order with their signatures. Only motion_absolute, button, frame
-// and the destructors are sent.
-const wl_interface* NoTypes[4] = {nullptr, nullptr, nullptr, nullptr};
-
-const wl_message PointerRequests[] = {
-    {"motion", "uff", NoTypes},   {"motion_absolute", "uuuuu", NoTypes},
-    {"button", "uuu", NoTypes},   {"axis", "uuf", NoTypes},
-    {"frame", "", NoTypes},       {"axis_source", "u", NoTypes},
-    {"axis_stop", "uu", NoTypes}, {"axis_discrete", "uufi", NoTypes},
-    {"destroy", "", NoTypes},
-};
-const wl_interface PointerInterface = {
-    "zwlr_virtual_pointer_v1", 1, static_cast<int>(std::size(PointerRequests)),
-    PointerRequests,           0, nullptr};
-
-const wl_interface* CreateTypes[] = {&wl_seat_interface, &PointerInterface};
-const wl_message ManagerRequests[] = {
-    {"create_virtual_pointer", "?on", CreateTypes},
-    {"destroy", "", NoTypes},
-};
-const wl_interface ManagerInterface = {"zwlr_virtual_pointer_manager_v1",
-                                       1,
-                                       static_cast<int>(std::size(ManagerRequests)),
-                                       ManagerRequests,
-                                       0,
-                                       nullptr};
-
-enum PointerRequest : std::uint32_t {
-    MotionAbsolute = 1,
-    Button = 2,
-    Frame = 4,
-    DestroyPointer = 8,
-};
-constexpr std::uint32_t DestroyManager = 1;
 constexpr std::uint32_t LeftButton = 0x110; // BTN_LEFT
-constexpr std::uint32_t Released = 0;
-constexpr std::uint32_t Pressed = 1;
 
 struct Globals {
     wl_seat* seat = nullptr;
-    wl_proxy* manager = nullptr;
+    zwlr_virtual_pointer_manager_v1* manager = nullptr;
 };
 
 void onGlobal(void* data, wl_registry* registry, std::uint32_t name, const char* interface,
@@ -75,9 +39,9 @@ void onGlobal(void* data, wl_registry* registry, std::uint32_t name, const char*
     if (std::strcmp(interface, wl_seat_interface.name) == 0 && globals->seat == nullptr) {
         globals->seat =
             static_cast<wl_seat*>(wl_registry_bind(registry, name, &wl_seat_interface, 1));
-    } else if (std::strcmp(interface, ManagerInterface.name) == 0) {
-        globals->manager =
-            static_cast<wl_proxy*>(wl_registry_bind(registry, name, &ManagerInterface, 1));
+    } else if (std::strcmp(interface, zwlr_virtual_pointer_manager_v1_interface.name) == 0) {
+        globals->manager = static_cast<zwlr_virtual_pointer_manager_v1*>(
+            wl_registry_bind(registry, name, &zwlr_virtual_pointer_manager_v1_interface, 1));
     }
 }
 
@@ -110,12 +74,13 @@ int main(int argc, char** argv) {
     wl_registry_add_listener(registry, &RegistryListener, &globals);
     wl_display_roundtrip(display);
     if (globals.manager == nullptr) {
-        std::fprintf(stderr, "wlpointer: the compositor offers no %s\n", ManagerInterface.name);
+        std::fprintf(stderr, "wlpointer: the compositor offers no %s\n",
+                     zwlr_virtual_pointer_manager_v1_interface.name);
         wl_display_disconnect(display);
         return 2;
     }
-    wl_proxy* pointer =
-        wl_proxy_marshal_constructor(globals.manager, 0, &PointerInterface, globals.seat, nullptr);
+    zwlr_virtual_pointer_v1* pointer =
+        zwlr_virtual_pointer_manager_v1_create_virtual_pointer(globals.manager, globals.seat);
     // On the seat from now on, before any command.
     wl_display_roundtrip(display);
 
@@ -126,16 +91,18 @@ int main(int argc, char** argv) {
         unsigned x = 0;
         unsigned y = 0;
         if (std::sscanf(line.c_str(), "move %u %u", &x, &y) == 2) {
-            wl_proxy_marshal(pointer, MotionAbsolute, nowMs(), x, y, width, height);
+            zwlr_virtual_pointer_v1_motion_absolute(pointer, nowMs(), x, y, width, height);
         } else if (line == "press" || line == "release") {
             held = line == "press";
-            wl_proxy_marshal(pointer, Button, nowMs(), LeftButton, held ? Pressed : Released);
+            zwlr_virtual_pointer_v1_button(pointer, nowMs(), LeftButton,
+                                           held ? WL_POINTER_BUTTON_STATE_PRESSED
+                                                : WL_POINTER_BUTTON_STATE_RELEASED);
         } else {
             std::fprintf(stderr, "wlpointer: unknown command: %s\n", line.c_str());
             status = 1;
             break;
         }
-        wl_proxy_marshal(pointer, Frame);
+        zwlr_virtual_pointer_v1_frame(pointer);
         if (wl_display_roundtrip(display) < 0) {
             std::fprintf(stderr, "wlpointer: lost the Wayland display\n");
             return 2;
@@ -144,13 +111,12 @@ int main(int argc, char** argv) {
         std::fflush(stdout);
     }
     if (held) {
-        wl_proxy_marshal(pointer, Button, nowMs(), LeftButton, Released);
-        wl_proxy_marshal(pointer, Frame);
+        zwlr_virtual_pointer_v1_button(pointer, nowMs(), LeftButton,
+                                       WL_POINTER_BUTTON_STATE_RELEASED);
+        zwlr_virtual_pointer_v1_frame(pointer);
     }
-    wl_proxy_marshal(pointer, DestroyPointer);
-    wl_proxy_destroy(pointer);
-    wl_proxy_marshal(globals.manager, DestroyManager);
-    wl_proxy_destroy(globals.manager);
+    zwlr_virtual_pointer_v1_destroy(pointer);
+    zwlr_virtual_pointer_manager_v1_destroy(globals.manager);
     wl_display_roundtrip(display);
     wl_display_disconnect(display);
     return status;

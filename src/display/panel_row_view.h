@@ -1,11 +1,9 @@
 #pragma once
 
+#include "display/drawn_text.h"
 #include "display/stack_rows.h"
 
 #include <QFont>
-#include <QGlyphRun>
-#include <QList>
-#include <QSizeF>
 #include <QString>
 #include <QWidget>
 
@@ -13,18 +11,6 @@ namespace orvane::detail {
 
 // The font of one RowFont, built from fontSpec().
 QFont rowFont(RowFont font);
-
-// A text as it is drawn in a font, as glyph runs placed from its top left (glyph by glyph where
-// the font allows, else as a text layout places them) and the size it takes; made once per
-// change, drawn on every paint.
-struct DrawnText {
-    QString text;
-    QFont font;
-    QList<QGlyphRun> runs;
-    QSizeF size;
-
-    static DrawnText of(QString text, QFont font);
-};
 
 // One of the four places of the stack display: paints a stack row or the input row.
 // It only shows what it is given; the panel decides what a double click does.

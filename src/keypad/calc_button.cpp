@@ -1,26 +1,23 @@
 #include "keypad/calc_button.h"
 
 #include "keypad/haptics.h"
+#include "keypad/key_faces.h"
 #include "keypad/key_names.h"
 #include "keypad/key_shortcuts.h"
 
 #include <QEvent>
 #include <QFont>
 #include <QGuiApplication>
-#include <QImage>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPixmap>
-#include <QPixmapCache>
 #include <QStyleHints>
 #include <QTimer>
 #include <QVariantAnimation>
 
 #include <algorithm>
 #include <cmath>
-#include <functional>
-#include <utility>
 
 namespace orvane {
 namespace {
@@ -28,131 +25,8 @@ namespace {
 constexpr int SplashGrowMs = 200;
 constexpr int SplashFadeMs = 250;
 
-// Elevation 2: a soft rim of a few pixels, a pixel lower than the face.
-constexpr qreal ShadowSpread = 2.5;
-constexpr qreal ShadowOffsetY = 1.0;
-constexpr int ShadowLayers = 5;
-constexpr qreal ShadowStrength = 0.4;
-
 QColor argb(std::uint32_t color) {
     return QColor::fromRgba(static_cast<QRgb>(color));
-}
-
-// `paint` drawn, antialiased, into a clear image of `logical` size at the given pixel ratio.
-QPixmap paintedPixmap(QSizeF logical, qreal dpr, const std::function<void(QPainter&)>& paint) {
-    QImage image(std::max(1, static_cast<int>(std::ceil(logical.width() * dpr))),
-                 std::max(1, static_cast<int>(std::ceil(logical.height() * dpr))),
-                 QImage::Format_ARGB32_Premultiplied);
-    image.setDevicePixelRatio(dpr);
-    image.fill(Qt::transparent);
-    {
-        QPainter painter(&image);
-        painter.setRenderHint(QPainter::Antialiasing);
-        paint(painter);
-    }
-    return QPixmap::fromImage(std::move(image));
-}
-
-// A piece of a key drawn once per cache key and then reused from QPixmapCache.
-QPixmap cachedPixmap(const QString& key, QSizeF logical, qreal dpr,
-                     const std::function<void(QPainter&)>& paint) {
-    QPixmap pixmap;
-    if (QPixmapCache::find(key, &pixmap)) {
-        return pixmap;
-    }
-    pixmap = paintedPixmap(logical, dpr, paint);
-    QPixmapCache::insert(key, pixmap);
-    return pixmap;
-}
-
-QString pieceKey(const char* piece, QSizeF face, std::uint32_t color, qreal dpr) {
-    return QStringLiteral("orvane-key-%1-%2x%3-%4-%5")
-        .arg(QLatin1StringView(piece))
-        .arg(face.width())
-        .arg(face.height())
-        .arg(color, 8, 16, QLatin1Char('0'))
-        .arg(dpr);
-}
-
-// The face's shadow: nested rounded rectangles whose alphas add up to a falloff away from
-// the face.
-QPixmap shadowPixmap(QSizeF face, std::uint32_t color, qreal dpr) {
-    const QSizeF logical(face.width() + 2 * ShadowSpread, face.height() + 2 * ShadowSpread);
-    return cachedPixmap(pieceKey("shadow", face, color, dpr), logical, dpr, [&](QPainter& p) {
-        p.setPen(Qt::NoPen);
-        QColor layer = argb(color);
-        layer.setAlphaF(layer.alphaF() * ShadowStrength / ShadowLayers);
-        p.setBrush(layer);
-        const QRectF base(QPointF(ShadowSpread, ShadowSpread), face);
-        for (int i = ShadowLayers; i >= 1; --i) {
-            const qreal grow = ShadowSpread * i / ShadowLayers;
-            p.drawRoundedRect(base.adjusted(-grow, -grow, grow, grow), detail::FaceRadius + grow,
-                              detail::FaceRadius + grow);
-        }
-    });
-}
-
-// Where a key's images go: the whole device pixel at or above and left of its shadow, and
-// the face's place relative to it. An image put there lands on whole pixels, so the face it
-// holds keeps its exact, possibly fractional, place on the key.
-struct Placement {
-    QPointF at;
-    QRectF face;
-};
-
-Placement placement(const QTransform& device, const QRectF& face) {
-    const QPointF corner = device.map(face.topLeft() - QPointF(ShadowSpread, ShadowSpread));
-    const QPointF at =
-        device.inverted().map(QPointF(std::floor(corner.x()), std::floor(corner.y())));
-    return {at, face.translated(-at)};
-}
-
-// The shadow and then the face of a key at `face`, antialiased.
-void drawKeyBase(QPainter& p, const QRectF& face, const QPainterPath& facePath,
-                 std::uint32_t faceColor, qreal dpr) {
-    p.setRenderHint(QPainter::Antialiasing);
-    p.drawPixmap(face.topLeft() - QPointF(ShadowSpread, ShadowSpread - ShadowOffsetY),
-                 shadowPixmap(face.size(), detail::ShadowColor, dpr));
-    p.fillPath(facePath, argb(faceColor));
-}
-
-// Shadow and face of a key in a settled theme, the face at `face` in the image; kept (unless
-// told not to) in the shared cache, where keys of one size, place on the pixel grid and colour
-// share it.
-QPixmap keyBase(const QRectF& face, std::uint32_t faceColor, qreal dpr, bool keep = true) {
-    const QSizeF logical(face.right() + ShadowSpread, face.bottom() + ShadowSpread + ShadowOffsetY);
-    const auto paint = [&](QPainter& p) {
-        QPainterPath facePath;
-        facePath.addRoundedRect(face, detail::FaceRadius, detail::FaceRadius);
-        drawKeyBase(p, face, facePath, faceColor, dpr);
-    };
-    if (!keep) {
-        return paintedPixmap(logical, dpr, paint);
-    }
-    const QString key = pieceKey("face", face.size(), faceColor, dpr) +
-                        QStringLiteral("-%1-%2").arg(face.x()).arg(face.y());
-    return cachedPixmap(key, logical, dpr, paint);
-}
-
-// A whole key of `size` on its page: the page's colour, then the shadow and face as keyBase()
-// draws them at `place`; shared by keys alike, as keyBase() is.
-QPixmap keyTile(QSize size, const Placement& place, std::uint32_t faceColor,
-                std::uint32_t pageColor, qreal dpr) {
-    const QString key = pieceKey("tile", place.face.size(), faceColor, dpr) +
-                        QStringLiteral("-%1-%2-%3-%4-%5x%6-%7")
-                            .arg(place.face.x())
-                            .arg(place.face.y())
-                            .arg(place.at.x())
-                            .arg(place.at.y())
-                            .arg(size.width())
-                            .arg(size.height())
-                            .arg(pageColor, 8, 16, QLatin1Char('0'));
-    // Not kept: the tile holds it, and keys on a page never draw it alone.
-    const QPixmap base = keyBase(place.face, faceColor, dpr, false);
-    return cachedPixmap(key, QSizeF(size), dpr, [&](QPainter& p) {
-        p.fillRect(QRectF(QPointF(0, 0), QSizeF(size)), argb(pageColor));
-        p.drawPixmap(place.at, base);
-    });
 }
 
 } // namespace
@@ -328,7 +202,7 @@ void CalcButton::paintEvent(QPaintEvent*) {
     const qreal dpr = devicePixelRatioF();
     if (settled) {
         const QTransform device = painter.deviceTransform();
-        const Placement place = placement(device, face);
+        const detail::Placement place = detail::placement(device, face);
         const std::uint32_t color = shownBgColor();
         // On a page, and with the key's corner on a whole device pixel, the page, shadow and
         // face come as one opaque image: copied, not blended over a page painted first.
@@ -339,8 +213,8 @@ void CalcButton::paintEvent(QPaintEvent*) {
         const Base wanted{place.face, size(), color, tile ? pageColor_ : 0u, dpr, {}};
         if (base_.pixmap.isNull() || !base_.sameAs(wanted)) {
             base_ = wanted;
-            base_.pixmap = tile ? keyTile(size(), place, color, pageColor_, dpr)
-                                : keyBase(place.face, color, dpr);
+            base_.pixmap = tile ? detail::keyTile(size(), place, color, pageColor_, dpr)
+                                : detail::keyBase(place.face, color, dpr);
         }
         if (tile) {
             painter.drawPixmap(QPointF(0, 0), base_.pixmap);
@@ -352,7 +226,7 @@ void CalcButton::paintEvent(QPaintEvent*) {
     } else {
         // Mid theme change: every frame has new colours, so caching them would only cost.
         fillPage(painter);
-        drawKeyBase(painter, face, facePath, shownBgColor(), dpr);
+        detail::drawKeyBase(painter, face, facePath, shownBgColor(), dpr);
     }
     if (pressed) {
         painter.fillPath(facePath, argb(detail::HighlightColor));

@@ -97,8 +97,19 @@ bool brighterThanGreyLabel(QRgb c) {
     return qRed(c) > 0x66 || qGreen(c) > 0x66 || qBlue(c) > 0x66;
 }
 
+// Areas and points are in logical pixels; the program also runs at a pixel ratio of 2.
+QRect devicePixels(const QImage& image, const QRect& area) {
+    const auto r = static_cast<int>(image.devicePixelRatio());
+    return {area.x() * r, area.y() * r, area.width() * r, area.height() * r};
+}
+
+QRgb pixelAt(const QImage& image, int x, int y) {
+    const auto r = static_cast<int>(image.devicePixelRatio());
+    return image.pixel(x * r, y * r);
+}
+
 bool anyPixel(const QImage& image, const QRect& area, const std::function<bool(QRgb)>& test) {
-    const QRect clipped = area.intersected(image.rect());
+    const QRect clipped = devicePixels(image, area).intersected(image.rect());
     for (int y = clipped.top(); y <= clipped.bottom(); ++y) {
         for (int x = clipped.left(); x <= clipped.right(); ++x) {
             if (test(image.pixel(x, y))) {
@@ -178,6 +189,10 @@ void TestStackDisplay::init() {
     display_->resize(360, display_->height());
     display_->show();
     QVERIFY(QTest::qWaitForWindowExposed(display_.get()));
+    // The same program also runs scaled; a ratio that did not take would test nothing new.
+    if (qEnvironmentVariableIsSet("QT_SCALE_FACTOR")) {
+        QCOMPARE(display_->devicePixelRatioF(), qEnvironmentVariable("QT_SCALE_FACTOR").toDouble());
+    }
 }
 
 void TestStackDisplay::cleanup() {
@@ -550,9 +565,9 @@ void TestStackDisplay::layout() {
 void TestStackDisplay::pixels() {
     setStack({8, 8});
     QImage image = grabbed();
-    QCOMPARE(image.height(), 192);
-    QCOMPARE(image.pixel(2, 2), QRgb(0xFF111111));
-    QCOMPARE(image.pixel(image.width() - 3, 100), QRgb(0xFF111111));
+    QCOMPARE(image.deviceIndependentSize().toSize().height(), 192);
+    QCOMPARE(pixelAt(image, 2, 2), QRgb(0xFF111111));
+    QCOMPARE(pixelAt(image, display_->width() - 3, 100), QRgb(0xFF111111));
     // Row "4:" has no level: its value area is plain background.
     QVERIFY(!anyPixel(image, QRect(60, 0, 290, 48), [](QRgb c) { return c != 0xFF111111; }));
 
@@ -721,6 +736,10 @@ void TestStackDisplay::repaintsMatchFreshPanels_data() {
         << ShownSteps{typing({7}, "42"), levels({7, 42}), typing({7, 42}, "42"), levels({42, 7})};
     QTest::newRow("same texts in other colours")
         << ShownSteps{levels({8, 8}), levels({8, 8, 8}), levels({8}), typing({8}, "8")};
+    QTest::newRow("a key and back, long values drawn smaller") << ShownSteps{
+        levels({1234567.25, -98765.5, 3.0e-7, 42}), levels({1234567.25, -98765.5, 3.0e-7, 43}),
+        levels({1234567.25, -98765.5, 3.0e-7, 42}), levels({-98765.5, 3.0e-7, 42}),
+        levels({2.0 / 3.0, 1152921504606846976.0}), levels({1234567.25, -98765.5, 3.0e-7, 42})};
     QTest::newRow("narrower, then wide again") << ShownSteps{
         wide({1e20, 3}, 360), wide({1e20, 3}, 200), wide({3, 1e20}, 200), wide({3, 1e20}, 360)};
 }

@@ -1,20 +1,16 @@
 #pragma once
 
 #include "app/settings.h"
+#include "app/sheet_controls.h"
 
-#include <QAbstractButton>
-#include <QPointer>
-#include <QRect>
-#include <QSize>
 #include <QWidget>
 
-#include <array>
 #include <cstdint>
 #include <functional>
 #include <span>
+#include <string_view>
 #include <vector>
 
-class QPropertyAnimation;
 class QScrollArea;
 class QVariantAnimation;
 class QVBoxLayout;
@@ -25,86 +21,20 @@ namespace orvane {
 // copy after the change, and which setting changed.
 using SettingsChanged = std::function<void(const Settings& values, Setting which)>;
 
-// The colours of pills and switches, the same in both themes.
-namespace sheetcolors {
-inline constexpr QRgb Accent = 0xFF88BBDD;
-inline constexpr QRgb SelectedFill = 0xFF2A3A4A;
-inline constexpr QRgb Fill = 0xFF2A2A2A;
-inline constexpr QRgb Border = 0xFF333333;
-inline constexpr QRgb Label = 0xFF666666;
-} // namespace sheetcolors
-
-namespace detail {
-
-// Where the pills of one row go in a row `width` wide: side by side at their natural widths,
-// packed to the left with `gap` between them; narrowed evenly toward their minimum widths when
-// those do not fit; and when even the minimum widths do not fit, wrapped onto further lines of
-// natural widths (cut to `width`). One rect per pill, in order, with the rows starting at y 0.
-std::vector<QRect> placePills(std::span<const QSize> natural, std::span<const int> minimum,
-                              int width, int gap);
-
-} // namespace detail
-
-// A pill of a choice row: a rounded rectangle with a thin border, tapped as a whole. To
-// accessibility clients it is a radio button, checked while selected.
-class SegmentButton : public QAbstractButton {
-    Q_OBJECT
-
-public:
-    explicit SegmentButton(const QString& label, QWidget* parent = nullptr);
-
-    bool isSelected() const noexcept { return selected_; }
-    // Also tells accessibility clients when the checked state changes.
-    void setSelected(bool selected);
-    QSize sizeHint() const override;
-    // Narrower than the size hint, with the label still clear of the border.
-    QSize minimumSizeHint() const override;
-
-protected:
-    void paintEvent(QPaintEvent* event) override;
-
-private:
-    bool selected_ = false;
+// One pill of a setting's row: its label, what a screen reader says for it, and the value it
+// stands for.
+struct SettingChoice {
+    std::string_view label;
+    std::string_view spoken;
+    std::int64_t value;
 };
 
-// The pills of one setting, side by side and packed to the left; in a row too narrow for them
-// they are narrowed, then wrapped (see detail::placePills). To accessibility clients it is a
-// group named after the setting, holding the pills as its radio buttons.
-class SegmentGroup : public QWidget {
-    Q_OBJECT
-
-public:
-    SegmentGroup(const QString& settingName, QWidget* parent);
-
-    // Takes the pill as the next child; pills keep the order they were added in.
-    void addPill(SegmentButton* pill);
-    const std::vector<SegmentButton*>& pills() const noexcept { return pills_; }
-
-    QSize sizeHint() const override;
-    QSize minimumSizeHint() const override;
-    bool hasHeightForWidth() const override { return true; }
-    int heightForWidth(int width) const override;
-
-protected:
-    void resizeEvent(QResizeEvent* event) override;
-
-private:
-    std::vector<QRect> places(int width) const;
-
-    std::vector<SegmentButton*> pills_;
-};
-
-// An on/off switch; on shows in the accent colour, off in the theme's own tones. To
-// accessibility clients it is a check box, whose toggle action is a tap.
-class ToggleSwitch : public QAbstractButton {
-    Q_OBJECT
-
-public:
-    explicit ToggleSwitch(QWidget* parent = nullptr);
-    QSize sizeHint() const override;
-
-protected:
-    void paintEvent(QPaintEvent* event) override;
+// A setting chosen by pills: its heading, the group's accessible name and its choices in order.
+struct ChoiceRow {
+    Setting setting;
+    std::string_view title;
+    std::string_view groupName;
+    std::span<const SettingChoice> choices;
 };
 
 // The modal settings sheet: a dimmed backdrop over the whole window and a panel that slides
@@ -114,8 +44,6 @@ class SettingsSheet : public QWidget {
     Q_OBJECT
 
 public:
-    enum class Row { decimalPlaces, themeMode, undoLimit };
-
     // parent is the window to cover; the sheet follows its size.
     SettingsSheet(const Settings& values, SettingsChanged onChanged, QWidget* parent);
 
@@ -126,8 +54,8 @@ public:
 
     // The sheet's copies of the settings.
     const Settings& values() const noexcept { return values_; }
-    // The pill with the given label in a row, or null.
-    SegmentButton* pill(Row row, const QString& label) const;
+    // The pill with the given label in a setting's row, or null.
+    SegmentButton* pill(Setting setting, const QString& label) const;
     ToggleSwitch* thousandsSwitch() const noexcept { return thousandsSwitch_; }
     ToggleSwitch* hapticSwitch() const noexcept { return hapticSwitch_; }
     QAbstractButton* closeButton() const noexcept { return closeButton_; }
@@ -144,18 +72,16 @@ protected:
 
 private:
     struct Pill {
-        Row row;
+        Setting setting;
         std::int64_t value;
         SegmentButton* button;
     };
 
     QWidget* buildContent();
-    void addPillRow(QVBoxLayout* layout, Row row,
-                    const std::vector<std::pair<QString, std::int64_t>>& choices);
+    void addPillRow(QVBoxLayout* layout, const ChoiceRow& row);
     void onPill(const Pill& pill);
     void notify(Setting which);
-    std::int64_t copyOf(Row row) const;
-    void showSelection(Row row);
+    void showSelection(Setting setting);
     void placePanel(double shown);
 
     Settings values_;

@@ -262,7 +262,7 @@ void TestCalculatorScreen::memoryKeysSayTheirValues() {
     SettingsSheet* sheet = screen_->settingsSheet();
     QTest::mouseClick(sheet->thousandsSwitch(), Qt::LeftButton);
     QCOMPARE(said(), QStringLiteral("Memory 2 (F2): 1,234.5 | Holds 1,234.5"));
-    QTest::mouseClick(sheet->pill(SettingsSheet::Row::decimalPlaces, "2"), Qt::LeftButton);
+    QTest::mouseClick(sheet->pill(Setting::decimalPlaces, "2"), Qt::LeftButton);
     QCOMPARE(said(), QStringLiteral("Memory 2 (F2): 1,234.50 | Holds 1,234.50"));
     sheet->close();
 
@@ -608,7 +608,7 @@ void TestCalculatorScreen::sheetOpensWithCurrentValues() {
     screen_->openSettings();
     SettingsSheet* sheet = screen_->settingsSheet();
     QVERIFY(sheet);
-    using Row = SettingsSheet::Row;
+    using Row = Setting;
     for (const char* label : {"Auto", "0", "2", "4", "8"}) {
         QVERIFY2(!sheet->pill(Row::decimalPlaces, label)->isSelected(), label);
     }
@@ -626,7 +626,7 @@ void TestCalculatorScreen::sheetChangesApplyBehindAndAreStored() {
     QCOMPARE(levelText(*screen_, 1), std::string("1234567"));
     screen_->openSettings();
     SettingsSheet* sheet = screen_->settingsSheet();
-    using Row = SettingsSheet::Row;
+    using Row = Setting;
 
     QTest::mouseClick(sheet->thousandsSwitch(), Qt::LeftButton);
     QCOMPARE(levelText(*screen_, 1), std::string("1,234,567"));
@@ -664,7 +664,7 @@ void TestCalculatorScreen::closingKeepsChangesAndReopeningShowsThem() {
     makeScreen();
     screen_->openSettings();
     QPointer<SettingsSheet> sheet = screen_->settingsSheet();
-    using Row = SettingsSheet::Row;
+    using Row = Setting;
     QTest::mouseClick(sheet->pill(Row::decimalPlaces, "4"), Qt::LeftButton);
     QTest::mouseClick(sheet->pill(Row::themeMode, "Light"), Qt::LeftButton);
     QTest::mouseClick(sheet->closeButton(), Qt::LeftButton);

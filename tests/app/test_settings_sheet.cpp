@@ -1,3 +1,4 @@
+#include "app/pill_layout.h"
 #include "app/settings_sheet.h"
 
 #include <QAccessible>
@@ -10,9 +11,9 @@
 #include <vector>
 
 using namespace orvane;
-using Row = SettingsSheet::Row;
+using Row = Setting;
 
-Q_DECLARE_METATYPE(orvane::SettingsSheet::Row)
+Q_DECLARE_METATYPE(orvane::Setting)
 
 namespace {
 

@@ -83,9 +83,9 @@ void PanelRowView::setRow(const PanelRow& row, bool copied) {
         labelFont_ = rowFont(look_.labelFont);
         textFont_ = rowFont(look_.textFont);
     }
-    if (labelChanged) {
-        label_ = labelText(look_.label, look_.labelFont, labelFont_);
-    }
+    // Laid out at the next paint: the first one comes after the window is mapped, so the font
+    // database is not loaded before the window can appear.
+    labelDirty_ = labelDirty_ || labelChanged;
     valueDirty_ = true;
     // The words follow from the same row and flag as the look, so they change only with it.
     row_ = row;
@@ -138,6 +138,10 @@ void PanelRowView::prepareValue() {
 void PanelRowView::paintEvent(QPaintEvent*) {
     if (width() <= 0) {
         return;
+    }
+    if (labelDirty_) {
+        label_ = labelText(look_.label, look_.labelFont, labelFont_);
+        labelDirty_ = false;
     }
     if (valueDirty_ || preparedWidth_ != width()) {
         prepareValue();

@@ -57,6 +57,7 @@ private:
     DrawnText label_;
     DrawnText value_;
     int preparedWidth_ = -1;
+    bool labelDirty_ = true;
     bool valueDirty_ = true;
 };
 

@@ -77,16 +77,11 @@ void PanelRowView::setRow(const PanelRow& row, bool copied) {
         return;
     }
     const bool fontsChanged = look.labelFont != look_.labelFont || look.textFont != look_.textFont;
-    const bool labelChanged = fontsChanged || look.label != look_.label;
     look_ = std::move(look);
     if (fontsChanged) {
         labelFont_ = rowFont(look_.labelFont);
         textFont_ = rowFont(look_.textFont);
     }
-    // Laid out at the next paint: the first one comes after the window is mapped, so the font
-    // database is not loaded before the window can appear.
-    labelDirty_ = labelDirty_ || labelChanged;
-    valueDirty_ = true;
     // The words follow from the same row and flag as the look, so they change only with it.
     row_ = row;
     copied_ = copied;
@@ -124,41 +119,38 @@ DrawnText PanelRowView::valueText(int room) const {
     return DrawnText::of(QString::fromStdString(fitted.text), std::move(font));
 }
 
-void PanelRowView::prepareValue() {
+DrawnText PanelRowView::fittedValue() {
     const int room = width() - labelColumnWidth();
-    value_ = room > 0 ? valueText(room) : DrawnText::of(QString(), textFont_);
+    DrawnText value = room > 0 ? valueText(room) : DrawnText::of(QString(), textFont_);
     // A shrunk or cut value shows its whole text on hover.
     const bool fitted =
-        room > 0 && (value_.font != textFont_ || value_.text != QString::fromStdString(look_.text));
+        room > 0 && (value.font != textFont_ || value.text != QString::fromStdString(look_.text));
     setToolTip(fitted ? QString::fromStdString(look_.text) : QString());
-    preparedWidth_ = width();
-    valueDirty_ = false;
+    return value;
 }
 
 void PanelRowView::paintEvent(QPaintEvent*) {
     if (width() <= 0) {
         return;
     }
-    if (labelDirty_) {
-        label_ = labelText(look_.label, look_.labelFont, labelFont_);
-        labelDirty_ = false;
-    }
-    if (valueDirty_ || preparedWidth_ != width()) {
-        prepareValue();
-    }
+    // Text is laid out here, not when the row is set: the first paint comes after the window
+    // is mapped, so the font database does not hold the window back. A changed row is painted
+    // once per change, so keeping the layout between paints would gain nothing.
+    const DrawnText& label = labelText(look_.label, look_.labelFont, labelFont_);
+    const DrawnText value = fittedValue();
     QPainter painter(this);
     painter.fillRect(rect(), QColor::fromRgba(panel::Background));
     const int labelWidth = labelColumnWidth();
     painter.setClipRect(QRect(0, 0, labelWidth, height()));
     painter.setPen(QColor::fromRgba(look_.labelColor));
-    drawText(painter, label_, QPointF(0, (height() - label_.size.height()) / 2));
+    drawText(painter, label, QPointF(0, (height() - label.size.height()) / 2));
     if (width() <= labelWidth) {
         return;
     }
     painter.setClipRect(QRect(labelWidth, 0, width() - labelWidth, height()));
     painter.setPen(QColor::fromRgba(look_.textColor));
-    drawText(painter, value_,
-             QPointF(width() - value_.size.width(), (height() - value_.size.height()) / 2));
+    drawText(painter, value,
+             QPointF(width() - value.size.width(), (height() - value.size.height()) / 2));
 }
 
 void PanelRowView::mouseDoubleClickEvent(QMouseEvent* event) {

@@ -44,8 +44,8 @@ private:
     // What the value column shows in `room` pixels, in the size it is drawn at. The one place
     // that fits a value into its row.
     DrawnText valueText(int room) const;
-    // Fits the value into the row's width and lays it out, once per change, not per paint.
-    void prepareValue();
+    // The value fitted into the row's width and laid out; sets the tooltip of a fitted value.
+    DrawnText fittedValue();
     // The label and the gap after it; the value column is the rest of the row.
     int labelColumnWidth() const;
 
@@ -54,11 +54,6 @@ private:
     bool copied_ = false;
     QFont labelFont_;
     QFont textFont_;
-    DrawnText label_;
-    DrawnText value_;
-    int preparedWidth_ = -1;
-    bool labelDirty_ = true;
-    bool valueDirty_ = true;
 };
 
 } // namespace orvane::detail

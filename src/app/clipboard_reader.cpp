@@ -42,6 +42,14 @@ std::unique_ptr<ClipboardSource> ClipboardReader::systemSource() {
     return std::make_unique<QtClipboardSource>();
 }
 
+void ClipboardReader::handOverAtExit(std::chrono::milliseconds bound) {
+#ifdef ORVANE_HAVE_XCB
+    detail::handOverX11Clipboard(bound);
+#else
+    Q_UNUSED(bound);
+#endif
+}
+
 void ClipboardReader::read(qsizetype maxChars, std::chrono::milliseconds timeout,
                            std::function<void(const ClipboardText&)> done) {
     const std::uint64_t generation = ++generation_;

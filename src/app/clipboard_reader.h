@@ -52,6 +52,10 @@ public:
 
     // The best source for the running platform.
     static std::unique_ptr<ClipboardSource> systemSource();
+    // For the end of the app, once its windows are gone: where the platform keeps a copied
+    // text alive through a clipboard manager (X11), gives the manager at most `bound` to take
+    // it, and lets the clipboard go when it does not answer, so that no longer wait follows.
+    static void handOverAtExit(std::chrono::milliseconds bound);
 
     // Asks for the clipboard's text, at most maxChars characters, and returns at once. `done`
     // is called once, later, on this object's thread: with the text, tooLong, empty, or

@@ -1,7 +1,9 @@
 #include "app/clipboard_source_x11.h"
 
 #include <QClipboard>
+#include <QEventLoop>
 #include <QGuiApplication>
+#include <QTimer>
 
 #include <xcb/xcb.h>
 
@@ -74,6 +76,26 @@ public:
             return target == utf8 ? QString::fromUtf8(*bytes) : QString::fromLatin1(*bytes);
         }
         return QString();
+    }
+
+    // Asks the clipboard manager, if there is one, to take the clipboard's text from its
+    // owner (ICCCM's SAVE_TARGETS); whether it answered (or there is none) by the deadline.
+    bool saveTargets() {
+        if (!connect()) {
+            return false;
+        }
+        const xcb_atom_t manager = atom("CLIPBOARD_MANAGER");
+        if (owner(manager) == XCB_NONE) {
+            return true;
+        }
+        xcb_convert_selection(conn_, window_, manager, atom("SAVE_TARGETS"), property_,
+                              XCB_CURRENT_TIME);
+        xcb_flush(conn_);
+        return waitFor([this](const xcb_generic_event_t* e) {
+                   return (e->response_type & 0x7F) == XCB_SELECTION_NOTIFY &&
+                          reinterpret_cast<const xcb_selection_notify_event_t*>(e)->requestor ==
+                              window_;
+               }) != nullptr;
     }
 
 private:
@@ -251,6 +273,30 @@ private:
 };
 
 } // namespace
+
+void handOverX11Clipboard(std::chrono::milliseconds bound) {
+    QClipboard* clipboard = QGuiApplication::clipboard();
+    if (QGuiApplication::platformName() != QLatin1StringView("xcb") || clipboard == nullptr ||
+        !clipboard->ownsClipboard()) {
+        return;
+    }
+    const Clock::time_point deadline = Clock::now() + bound;
+    QEventLoop loop;
+    std::atomic<bool> saved = false;
+    {
+        // The manager fetches the text from Qt while it saves: the event loop must run.
+        std::jthread ask([&loop, &saved, deadline](std::stop_token stop) {
+            saved = SelectionRead(deadline, stop).saveTargets();
+            QMetaObject::invokeMethod(&loop, &QEventLoop::quit, Qt::QueuedConnection);
+        });
+        QTimer::singleShot(bound + std::chrono::milliseconds(100), &loop, &QEventLoop::quit);
+        loop.exec();
+    }
+    if (!saved) {
+        // Qt would ask the manager again and wait five seconds for it.
+        clipboard->clear(QClipboard::Clipboard);
+    }
+}
 
 std::unique_ptr<ClipboardSource> makeX11ClipboardSource() {
     if (QGuiApplication::platformName() != QLatin1StringView("xcb")) {

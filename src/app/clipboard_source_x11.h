@@ -12,4 +12,7 @@ namespace orvane::detail {
 // read through Qt. Null unless the app runs on X11 and was built with xcb.
 std::unique_ptr<ClipboardSource> makeX11ClipboardSource();
 
+// See ClipboardReader::handOverAtExit(); does nothing unless the app runs on X11.
+void handOverX11Clipboard(std::chrono::milliseconds bound);
+
 } // namespace orvane::detail

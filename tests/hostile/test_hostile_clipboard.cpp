@@ -1,5 +1,6 @@
 // The real app on a virtual X server pasting from clipboard owners that misbehave: one stopped
-// with SIGSTOP (it never answers) and one offering 10 MB. Keys are typed with xdotool and a key
+// with SIGSTOP (it never answers) and one offering 10 MB; and quitting, with the clipboard its
+// own, under a clipboard manager that never answers. Keys are typed with xdotool and a key
 // counts as answered when the window's pixels change. What the app holds afterwards is read
 // back through Ctrl+C and xclip -o.
 
@@ -10,6 +11,7 @@
 #include <QImage>
 #include <QPixmap>
 #include <QProcess>
+#include <QScopeGuard>
 #include <QScreen>
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -17,10 +19,15 @@
 
 #include <algorithm>
 #include <csignal>
+#include <cstdlib>
 #include <memory>
 
 #ifdef Q_OS_LINUX
 #include <sys/prctl.h>
+#endif
+
+#ifdef ORVANE_HAVE_XCB
+#include <xcb/xcb.h>
 #endif
 
 namespace {
@@ -82,6 +89,7 @@ private slots:
 
     void stoppedOwnerFreezesNothing();
     void hugeOwnerDelaysNoKey();
+    void hungManagerHoldsNoExit();
 
 private:
     bool startApp();
@@ -294,6 +302,44 @@ void TestHostileClipboard::hugeOwnerDelaysNoKey() {
     // The text is refused: the typed number is still what was typed.
     endProcess(*owner_);
     QCOMPARE(copiedByApp(), QByteArray("11111222"));
+}
+
+void TestHostileClipboard::hungManagerHoldsNoExit() {
+#ifdef ORVANE_HAVE_XCB
+    // A clipboard manager that never answers: this test owns CLIPBOARD_MANAGER on a
+    // connection of its own and never reads it.
+    xcb_connection_t* manager = xcb_connect(nullptr, nullptr);
+    const auto closeManager = qScopeGuard([manager] { xcb_disconnect(manager); });
+    QCOMPARE(xcb_connection_has_error(manager), 0);
+    const xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(manager)).data;
+    const xcb_window_t window = xcb_generate_id(manager);
+    xcb_create_window(manager, XCB_COPY_FROM_PARENT, window, screen->root, 0, 0, 1, 1, 0,
+                      XCB_WINDOW_CLASS_INPUT_ONLY, XCB_COPY_FROM_PARENT, 0, nullptr);
+    const char name[] = "CLIPBOARD_MANAGER";
+    xcb_intern_atom_reply_t* atom =
+        xcb_intern_atom_reply(manager, xcb_intern_atom(manager, 0, sizeof name - 1, name), nullptr);
+    QVERIFY(atom != nullptr);
+    xcb_set_selection_owner(manager, window, atom->atom, XCB_CURRENT_TIME);
+    std::free(atom);
+    // A round trip: the selection is ours before the app looks.
+    void* synced = xcb_get_input_focus_reply(manager, xcb_get_input_focus(manager), nullptr);
+    QVERIFY(synced != nullptr);
+    std::free(synced);
+
+    // The clipboard is the app's.
+    QVERIFY(runTool(xdotool_, {QStringLiteral("key"), QStringLiteral("5")}));
+    QCOMPARE(copiedByApp(), QByteArray("5"));
+
+    QElapsedTimer quitting;
+    quitting.start();
+    QVERIFY(runTool(xdotool_, {QStringLiteral("key"), QStringLiteral("ctrl+q")}));
+    QVERIFY(app_->waitForFinished(WaitMs));
+    qInfo("the app ended %lld ms after Ctrl+Q", quitting.elapsed());
+    // Qt alone waits five seconds for the manager.
+    QVERIFY(quitting.elapsed() < 4000);
+#else
+    QSKIP("built without xcb");
+#endif
 }
 
 QTEST_MAIN(TestHostileClipboard)

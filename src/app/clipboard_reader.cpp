@@ -3,6 +3,9 @@
 #ifdef ORVANE_HAVE_XCB
 #include "app/clipboard_source_x11.h"
 #endif
+#ifdef ORVANE_HAVE_WAYLAND
+#include "app/clipboard_source_wayland.h"
+#endif
 
 #include <QClipboard>
 #include <QGuiApplication>
@@ -37,6 +40,11 @@ std::unique_ptr<ClipboardSource> ClipboardReader::systemSource() {
 #ifdef ORVANE_HAVE_XCB
     if (auto x11 = detail::makeX11ClipboardSource()) {
         return x11;
+    }
+#endif
+#ifdef ORVANE_HAVE_WAYLAND
+    if (auto wayland = detail::makeWaylandClipboardSource()) {
+        return wayland;
     }
 #endif
     return std::make_unique<QtClipboardSource>();

@@ -1,5 +1,7 @@
 #include "app/clipboard_source_x11.h"
 
+#include "app/clipboard_workers.h"
+
 #include <QClipboard>
 #include <QEventLoop>
 #include <QGuiApplication>
@@ -13,7 +15,6 @@
 #include <atomic>
 #include <cstdlib>
 #include <cstring>
-#include <list>
 #include <thread>
 #include <utility>
 
@@ -225,14 +226,6 @@ private:
 
 class X11ClipboardSource : public ClipboardSource {
 public:
-    ~X11ClipboardSource() override {
-        for (Worker& w : workers_) {
-            w.thread.request_stop();
-        }
-        // The jthreads join here; each sees the stop within one poll slice.
-        workers_.clear();
-    }
-
     void fetch(qsizetype maxChars, std::chrono::milliseconds timeout, Deliver deliver) override {
         if (const QClipboard* clipboard = QGuiApplication::clipboard();
             clipboard != nullptr && clipboard->ownsClipboard()) {
@@ -242,34 +235,21 @@ public:
             deliver(std::move(text));
             return;
         }
-        workers_.remove_if([](const Worker& w) { return w.finished->load(); });
         // A UTF-8 character takes at most four bytes: this many bytes hold more than maxChars
         // characters whenever the text has more.
         const std::size_t maxBytes = 4 * (static_cast<std::size_t>(maxChars) + 1);
         const Clock::time_point deadline = Clock::now() + timeout;
-        auto finished = std::make_shared<std::atomic<bool>>(false);
-        std::jthread thread(
-            [maxBytes, deadline, finished, deliver = std::move(deliver)](std::stop_token stop) {
-                std::optional<QString> text;
-                {
-                    SelectionRead read(deadline, stop);
-                    text = read.run(maxBytes);
-                }
-                // A stop comes from the source's end: nobody waits for the answer.
-                if (!stop.stop_requested()) {
-                    deliver(std::move(text));
-                }
-                finished->store(true);
-            });
-        workers_.push_back(Worker{std::move(thread), std::move(finished)});
+        workers_.start([maxBytes, deadline, deliver = std::move(deliver)](std::stop_token stop) {
+            std::optional<QString> text = SelectionRead(deadline, stop).run(maxBytes);
+            // A stop comes from the source's end: nobody waits for the answer.
+            if (!stop.stop_requested()) {
+                deliver(std::move(text));
+            }
+        });
     }
 
 private:
-    struct Worker {
-        std::jthread thread;
-        std::shared_ptr<std::atomic<bool>> finished;
-    };
-    std::list<Worker> workers_;
+    ClipboardWorkers workers_;
 };
 
 } // namespace

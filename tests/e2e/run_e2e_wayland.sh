@@ -14,7 +14,8 @@
 #  - with QT_SCALE_FACTOR=2: the window must ask for 720x1280 and show the page;
 #  - at output scale 2: the window stays 360x640 in the tree, draws at buffer scale 2 and fills
 #    a 720x1280 capture with its page; a held 1 repeats; Ctrl+C gives wl-paste the value shown
-#    and Ctrl+V pastes what wl-copy offers; with wlpointer, a virtual pointer of ours, a double
+#    and Ctrl+V pastes what wl-copy offers, and from a stopped wl-copy gives up with a notice
+#    while a key typed meanwhile counts; with wlpointer, a virtual pointer of ours, a double
 #    click on a stack row copies it and a long press on AC opens the settings;
 #  - at output scale 1.5, which sway 1.7 gives clients as 2 and scales down itself: the same
 #    size, buffer scale 2, a 540x960 capture with the page, and a typed key that arrives.
@@ -130,6 +131,18 @@ check_input() {
     wait_until "wl-paste to give what wl-copy offers" 10 clipboard_holds 42.5 &&
         wtype -M ctrl v -m ctrl && reads 'Level 1: 42\.5'
     local status=$?
+    stop_process "$copier"
+    ((status == 0)) || return 1
+
+    # An owner stopped with SIGSTOP never answers: the paste gives up with a notice and changes
+    # nothing, and a key typed while it waits counts.
+    wl-copy --foreground 99 &
+    copier=$!
+    wait_until "wl-paste to give what wl-copy offers" 10 clipboard_holds 99 &&
+        kill -STOP "$copier" && wtype -M ctrl v -m ctrl 7 && reads 'clipboard not answering' &&
+        reads 'Input: 7' && reads 'Level 1: 42\.5' && wtype -k Escape
+    status=$?
+    kill -CONT "$copier" 2>/dev/null
     stop_process "$copier"
     ((status == 0)) || return 1
 

@@ -1,8 +1,8 @@
 // The real app on a virtual X server pasting from clipboard owners that misbehave: one stopped
-// with SIGSTOP (it never answers) and one offering 10 MB; and quitting, with the clipboard its
-// own, under a clipboard manager that never answers. Keys are typed with xdotool and a key
-// counts as answered when the window's pixels change. What the app holds afterwards is read
-// back through Ctrl+C and xclip -o.
+// with SIGSTOP (it never answers) and ones offering 10 MB and 100 MB; and quitting, with the
+// clipboard its own, under a clipboard manager that never answers. Keys are typed with xdotool
+// and a key counts as answered when the window's pixels change. What the app holds afterwards
+// is read back through Ctrl+C and xclip -o.
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -88,6 +88,7 @@ private slots:
     void cleanup();
 
     void stoppedOwnerFreezesNothing();
+    void hugeOwnerDelaysNoKey_data();
     void hugeOwnerDelaysNoKey();
     void hungManagerHoldsNoExit();
 
@@ -189,13 +190,18 @@ bool TestHostileClipboard::startApp() {
 }
 
 bool TestHostileClipboard::offer(const QByteArray& text) {
+    // From a file: a pipe from this test would go at the pace of its event loop.
+    const QString path = QDir(home_->path()).filePath(QStringLiteral("offered.txt"));
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(text) != text.size()) {
+        return false;
+    }
+    file.close();
     owner_ = startChild(xclip_, {QStringLiteral("-quiet"), QStringLiteral("-i"),
-                                 QStringLiteral("-selection"), QStringLiteral("clipboard")});
+                                 QStringLiteral("-selection"), QStringLiteral("clipboard"), path});
     if (!owner_) {
         return false;
     }
-    owner_->write(text);
-    owner_->closeWriteChannel();
     QElapsedTimer waited;
     waited.start();
     while (waited.elapsed() < WaitMs) {
@@ -272,7 +278,14 @@ void TestHostileClipboard::stoppedOwnerFreezesNothing() {
     QCOMPARE(copiedByApp(), QByteArray("7"));
 }
 
+void TestHostileClipboard::hugeOwnerDelaysNoKey_data() {
+    QTest::addColumn<qsizetype>("size");
+    QTest::newRow("10 MB") << qsizetype{10'000'000};
+    QTest::newRow("100 MB") << qsizetype{100'000'000};
+}
+
 void TestHostileClipboard::hugeOwnerDelaysNoKey() {
+    QFETCH(qsizetype, size);
     // The bare window's key latency, typed as below but with a chord that does nothing in place
     // of Ctrl+V.
     QList<qint64> bare;
@@ -283,7 +296,7 @@ void TestHostileClipboard::hugeOwnerDelaysNoKey() {
     }
     std::sort(bare.begin(), bare.end());
 
-    QVERIFY(offer(QByteArray(10 * 1000 * 1000, '9')));
+    QVERIFY(offer(QByteArray(size, '9')));
     QList<qint64> pasting;
     for (int i = 0; i < 3; ++i) {
         const qint64 t = typeAndTime({QStringLiteral("ctrl+v"), QStringLiteral("2")});
@@ -293,11 +306,11 @@ void TestHostileClipboard::hugeOwnerDelaysNoKey() {
         QTest::qWait(200);
     }
     std::sort(pasting.begin(), pasting.end());
-    qInfo("key latency: bare window median %lld ms (max %lld), right after Ctrl+V of 10 MB "
-          "median %lld ms (max %lld)",
+    qInfo("key latency: bare window median %lld ms (max %lld), right after Ctrl+V median %lld "
+          "ms (max %lld)",
           bare[2], bare.last(), pasting[1], pasting.last());
-    // Only a stall shows here: reading the whole text took 150 ms and more.
-    QVERIFY2(pasting[1] < bare[2] + 120, "a key waited for the 10 MB clipboard");
+    // Only a stall shows here: reading 10 MB whole took 150 ms and more.
+    QVERIFY2(pasting[1] < bare[2] + 120, "a key waited for the huge clipboard");
 
     // The text is refused: the typed number is still what was typed.
     endProcess(*owner_);

@@ -297,6 +297,11 @@ void TestHostileClipboard::hugeOwnerDelaysNoKey() {
     std::sort(bare.begin(), bare.end());
 
     QVERIFY(offer(QByteArray(size, '9')));
+    // The refusal comes from the text's first bytes, well before the paste would give up.
+    const qint64 refused = typeAndTime({QStringLiteral("ctrl+v")});
+    qInfo("Ctrl+V refused the text in %lld ms", refused);
+    QVERIFY(refused >= 0 && refused < PasteTimeoutMs - 200);
+    QTest::qWait(200);
     QList<qint64> pasting;
     for (int i = 0; i < 3; ++i) {
         const qint64 t = typeAndTime({QStringLiteral("ctrl+v"), QStringLiteral("2")});

@@ -17,18 +17,22 @@ namespace orvane {
 
 namespace {
 
-// Qt's own read, on the UI thread: where no source of ours exists, and for text we own.
+// Where no source of ours exists.
 class QtClipboardSource : public ClipboardSource {
 public:
     void fetch(qsizetype maxChars, std::chrono::milliseconds, Deliver deliver) override {
-        const QClipboard* clipboard = QGuiApplication::clipboard();
-        QString text = clipboard != nullptr ? clipboard->text() : QString();
-        text.truncate(maxChars + 1);
-        deliver(std::move(text));
+        deliver(detail::qtClipboardText(maxChars));
     }
 };
 
 } // namespace
+
+QString detail::qtClipboardText(qsizetype maxChars) {
+    const QClipboard* clipboard = QGuiApplication::clipboard();
+    QString text = clipboard != nullptr ? clipboard->text() : QString();
+    text.truncate(maxChars + 1);
+    return text;
+}
 
 ClipboardReader::ClipboardReader(std::unique_ptr<ClipboardSource> source, QObject* parent)
     : QObject(parent)

@@ -75,4 +75,11 @@ private:
     std::uint64_t generation_ = 0;
 };
 
+namespace detail {
+
+// Qt's own read of the clipboard's text, on the UI thread, cut after maxChars + 1 characters.
+QString qtClipboardText(qsizetype maxChars);
+
+} // namespace detail
+
 } // namespace orvane

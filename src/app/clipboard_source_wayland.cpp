@@ -290,20 +290,13 @@ private:
     wl_proxy* selection_ = nullptr;
 };
 
-QString qtText(qsizetype maxChars) {
-    const QClipboard* clipboard = QGuiApplication::clipboard();
-    QString text = clipboard != nullptr ? clipboard->text() : QString();
-    text.truncate(maxChars + 1);
-    return text;
-}
-
 class WaylandClipboardSource : public ClipboardSource {
 public:
     void fetch(qsizetype maxChars, std::chrono::milliseconds timeout, Deliver deliver) override {
         const QClipboard* clipboard = QGuiApplication::clipboard();
         if (unsupported_->load() || (clipboard != nullptr && clipboard->ownsClipboard())) {
             // Our own text, or a compositor without data control: Qt reads it.
-            deliver(qtText(maxChars));
+            deliver(qtClipboardText(maxChars));
             return;
         }
         const std::size_t maxBytes = 4 * (static_cast<std::size_t>(maxChars) + 1);
@@ -323,7 +316,8 @@ public:
             // Qt's read belongs on the UI thread; the source's context goes with the source,
             // which joins this thread first, so the context is alive while we post.
             QMetaObject::invokeMethod(
-                context, [deliver, maxChars] { deliver(qtText(maxChars)); }, Qt::QueuedConnection);
+                context, [deliver, maxChars] { deliver(qtClipboardText(maxChars)); },
+                Qt::QueuedConnection);
         });
     }
 

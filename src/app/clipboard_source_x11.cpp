@@ -230,9 +230,7 @@ public:
         if (const QClipboard* clipboard = QGuiApplication::clipboard();
             clipboard != nullptr && clipboard->ownsClipboard()) {
             // Our own text: no other client to wait for.
-            QString text = clipboard->text();
-            text.truncate(maxChars + 1);
-            deliver(std::move(text));
+            deliver(qtClipboardText(maxChars));
             return;
         }
         // A UTF-8 character takes at most four bytes: this many bytes hold more than maxChars

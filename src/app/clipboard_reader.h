@@ -39,8 +39,8 @@ public:
 };
 
 // Reads the clipboard's text without waiting on the UI thread where the platform allows it:
-// on X11 over a connection of its own in a worker thread, elsewhere through Qt's clipboard.
-// Writing stays with QClipboard.
+// on X11, and on Wayland compositors with data control, over a connection of its own in a
+// worker thread; elsewhere through Qt's clipboard. Writing stays with QClipboard.
 class ClipboardReader : public QObject {
     Q_OBJECT
 

@@ -47,8 +47,10 @@ void endProcess(QProcess& p) {
 }
 
 std::unique_ptr<QProcess> startChild(const QString& program, const QStringList& args,
-                                     const QProcessEnvironment& env = {}) {
+                                     const QProcessEnvironment& env = {},
+                                     QProcess::ProcessChannelMode channels = {}) {
     auto p = std::make_unique<QProcess>();
+    p->setProcessChannelMode(channels);
     if (!env.isEmpty()) {
         p->setProcessEnvironment(env);
     }
@@ -155,7 +157,7 @@ bool TestHostileClipboard::startApp() {
                    root.filePath(QLatin1StringView(sub)));
     }
     env.insert(QStringLiteral("XDG_RUNTIME_DIR"), root.filePath(QStringLiteral("runtime")));
-    app_ = startChild(QStringLiteral(ORVANE_BINARY), {}, env);
+    app_ = startChild(QStringLiteral(ORVANE_BINARY), {}, env, QProcess::ForwardedErrorChannel);
     if (!app_) {
         return false;
     }
@@ -352,6 +354,8 @@ void TestHostileClipboard::hungManagerHoldsNoExit() {
     quitting.start();
     QVERIFY(runTool(xdotool_, {QStringLiteral("key"), QStringLiteral("ctrl+q")}));
     QVERIFY(app_->waitForFinished(WaitMs));
+    QCOMPARE(app_->exitStatus(), QProcess::NormalExit);
+    QCOMPARE(app_->exitCode(), 0);
     qInfo("the app ended %lld ms after Ctrl+Q", quitting.elapsed());
     // Qt alone waits five seconds for the manager.
     QVERIFY(quitting.elapsed() < 4000);

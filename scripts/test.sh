@@ -6,9 +6,10 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 . scripts/deps.sh
 # sway (headless), wtype, grim and wl-clipboard drive the Wayland end-to-end test, with a virtual
-# pointer of ours built on libwayland-dev; XWayland is not needed.
+# pointer of ours built on libwayland-dev; XWayland is not needed. xclip plays clipboard owners
+# that hang or offer 10 MB.
 ensure_packages "${BUILD_PACKAGES[@]}" clang-format libbenchmark-dev xvfb xauth dbus desktop-file-utils \
-  appstream xdotool at-spi2-core python3-pyatspi sway wtype grim \
+  appstream xdotool xclip at-spi2-core python3-pyatspi sway wtype grim \
   wl-clipboard libwayland-dev pkg-config
 
 cmake --preset test

@@ -1,5 +1,6 @@
 #include "app/calculator_screen.h"
 
+#include "app/clipboard_reader.h"
 #include "app/preferences_store.h"
 #include "app/settings_sheet.h"
 #include "display/number_format.h"
@@ -9,9 +10,7 @@
 #include "keypad/key_mapping.h"
 
 #include <QAction>
-#include <QClipboard>
 #include <QCoreApplication>
-#include <QGuiApplication>
 #include <QKeyEvent>
 #include <QPainter>
 #include <QVBoxLayout>
@@ -47,7 +46,8 @@ CalculatorScreen::CalculatorScreen(ThemeSetting themeMode,
                                    std::function<void(ThemeSetting)> onThemeModeChanged,
                                    Haptics* haptics, QWidget* parent)
     : QWidget(parent)
-    , onThemeModeChanged_(std::move(onThemeModeChanged)) {
+    , onThemeModeChanged_(std::move(onThemeModeChanged))
+    , clipboard_(std::make_unique<ClipboardReader>()) {
     settings_.themeMode = themeMode;
     engine_.setUndoLimit(settings_.undoLimit);
     // paintEvent() covers every pixel, so nothing behind the screen is painted first: a key's
@@ -107,18 +107,39 @@ void CalculatorScreen::addDesktopActions() {
 }
 
 void CalculatorScreen::paste() {
-    const QClipboard* clipboard = QGuiApplication::clipboard();
-    // Space around a number is ignored; a text still longer than any number is not one, and
-    // is not converted whole.
-    const QString text = clipboard != nullptr ? clipboard->text().trimmed() : QString();
-    const auto value =
-        text.size() <= PastedTextLimit ? parsePastedNumber(text.toStdString()) : std::nullopt;
+    // The first paste's answer is the one the user waits for; a second would push a number
+    // more than asked for.
+    if (clipboard_->pending()) {
+        return;
+    }
+    clipboard_->read(PastedTextLimit, PasteTimeout,
+                     [this](const ClipboardText& pasted) { onPasted(pasted); });
+}
+
+void CalculatorScreen::onPasted(const ClipboardText& pasted) {
+    if (pasted.kind == ClipboardText::Kind::noAnswer) {
+        display_->showMessage(QStringLiteral("clipboard not answering"));
+        return;
+    }
+    // Space around a number is ignored; a text longer than any number is not one, and was
+    // not read whole.
+    const auto value = pasted.kind == ClipboardText::Kind::text
+                           ? parsePastedNumber(pasted.text.trimmed().toStdString())
+                           : std::nullopt;
     if (!value) {
         display_->showMessage(QStringLiteral("not a number"));
         return;
     }
     engine_.enterValue(*value);
     refresh();
+}
+
+bool CalculatorScreen::pastePending() const noexcept {
+    return clipboard_->pending();
+}
+
+void CalculatorScreen::setClipboardSource(std::unique_ptr<ClipboardSource> source) {
+    clipboard_ = std::make_unique<ClipboardReader>(std::move(source));
 }
 
 void CalculatorScreen::setThemeMode(ThemeSetting mode) {

@@ -8,13 +8,18 @@
 #include <QWidget>
 
 #include <bitset>
+#include <chrono>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string_view>
 
 namespace orvane {
 
 class ButtonGrid;
+class ClipboardReader;
+class ClipboardSource;
+struct ClipboardText;
 class Haptics;
 class SettingsSheet;
 class StackDisplay;
@@ -43,10 +48,20 @@ public:
     // Opens the settings sheet over the window; returns at once. Also Ctrl+, and the display's
     // right-click menu.
     void openSettings();
-    // Ctrl+V (and the Paste key): one number from the clipboard, pushed as ENTER pushes a typed
-    // number; any other text changes nothing and shows "not a number" for a moment.
-    // Ctrl+C (and the Copy key) copies level 1 as shown, or the number being typed.
+    // How long a paste waits for the clipboard's owner before it gives up.
+    static constexpr std::chrono::milliseconds PasteTimeout{1000};
+
+    // Ctrl+V (and the Paste key): asks for the clipboard's text and returns at once; keys go
+    // on meanwhile. The answer pushes one number as ENTER pushes a typed number; any other
+    // text changes nothing and shows "not a number" for a moment, and an owner that does not
+    // answer within PasteTimeout "clipboard not answering". A paste asked for while one waits
+    // adds nothing. Ctrl+C (and the Copy key) copies level 1 as shown, or the number being
+    // typed.
     void paste();
+    // Whether a paste waits for the clipboard.
+    bool pastePending() const noexcept;
+    // Replaces where pastes read the clipboard; null restores the system clipboard.
+    void setClipboardSource(std::unique_ptr<ClipboardSource> source);
 
     const CalculatorEngine& engine() const noexcept { return engine_; }
     // The settings in force (the theme as last handed over by the root).
@@ -71,6 +86,7 @@ protected:
 private:
     void refresh();
     void addDesktopActions();
+    void onPasted(const ClipboardText& pasted);
     // Puts the setting `which` of settings_ into the engine and the keypad.
     void applySetting(Setting which);
     // The page's colour at the current lightness; the keys paint it around their faces.
@@ -87,6 +103,7 @@ private:
     StackDisplay* display_ = nullptr;
     ButtonGrid* grid_ = nullptr;
     QPointer<SettingsSheet> sheet_;
+    std::unique_ptr<ClipboardReader> clipboard_;
     int refreshCount_ = 0;
 };
 

@@ -1,3 +1,4 @@
+#include "app/clipboard_reader.h"
 #include "app/orvane_app.h"
 
 #include <QApplication>
@@ -40,7 +41,13 @@ int main(int argc, char* argv[]) {
     QApplication::setDesktopFileName(QStringLiteral("org.orvane.Orvane"));
     QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
 
-    orvane::OrvaneApp root;
-    root.show();
-    return app.exec();
+    int code = 0;
+    {
+        orvane::OrvaneApp root;
+        root.show();
+        code = app.exec();
+    }
+    // A clipboard manager that hangs would otherwise hold the exit for five seconds.
+    orvane::ClipboardReader::handOverAtExit(std::chrono::milliseconds(1000));
+    return code;
 }

@@ -1,4 +1,5 @@
 #include "app/calculator_screen.h"
+#include "app/clipboard_reader.h"
 #include "app/preferences_store.h"
 #include "app/settings.h"
 #include "app/settings_sheet.h"
@@ -12,6 +13,7 @@
 #include <QAccessible>
 #include <QAction>
 #include <QClipboard>
+#include <QElapsedTimer>
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QLabel>
@@ -21,7 +23,9 @@
 #include <QTest>
 
 #include <memory>
+#include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 using namespace orvane;
@@ -40,6 +44,49 @@ void typeKey(QWidget* window, Qt::Key key, const QString& text = {},
     QApplication::sendEvent(window, &press);
     QKeyEvent release(QEvent::KeyRelease, key, mods, text, autoRepeat);
     QApplication::sendEvent(window, &release);
+}
+
+// A clipboard whose owner answers when the test says so, from a thread of its own as the X11
+// source does.
+struct FakeClipboard {
+    int fetches = 0;
+    qsizetype maxChars = -1;
+    ClipboardSource::Deliver deliver;
+
+    void answer(std::optional<QString> text) {
+        QVERIFY(deliver);
+        std::thread([d = std::exchange(deliver, {}), text = std::move(text)] { d(text); }).join();
+    }
+};
+
+class FakeClipboardSource : public ClipboardSource {
+public:
+    explicit FakeClipboardSource(std::shared_ptr<FakeClipboard> state)
+        : state_(std::move(state)) {}
+    ~FakeClipboardSource() override { state_->deliver = {}; }
+    void fetch(qsizetype maxChars, std::chrono::milliseconds, Deliver deliver) override {
+        ++state_->fetches;
+        state_->maxChars = maxChars;
+        state_->deliver = std::move(deliver);
+    }
+
+private:
+    std::shared_ptr<FakeClipboard> state_;
+};
+
+// The stack, level 1 first, then the number being typed and the message shown, if any.
+QString screenState(const CalculatorScreen& screen) {
+    QStringList shown;
+    for (const double v : screen.engine().stack()) {
+        shown << QString::fromStdString(fmt(-1, false, v));
+    }
+    if (screen.engine().entering()) {
+        shown << QStringLiteral("typing ") + QString::fromStdString(screen.engine().buffer());
+    }
+    if (const QLabel* message = screen.display()->messageLabel(); message->isVisible()) {
+        shown << message->text();
+    }
+    return shown.join(u' ');
 }
 
 } // namespace
@@ -66,6 +113,9 @@ private slots:
     void shortcutsPressTheirKeys();
     void pasteTakesOneNumber_data();
     void pasteTakesOneNumber();
+    void pasteWaitsWhileKeysGoOn_data();
+    void pasteWaitsWhileKeysGoOn();
+    void pasteWhilePendingAddsNothing();
     void copyTakesLevelOneAsShown();
     void escapeClosesTheSheetAndArmsNothing();
     void settingsWithoutTheHold();
@@ -380,6 +430,7 @@ void TestCalculatorScreen::pasteTakesOneNumber() {
     const std::size_t snapshots = screen_->engine().historyLength();
     QGuiApplication::clipboard()->setText(clipboard);
     QTest::keyClick(window_.get(), Qt::Key_V, Qt::ControlModifier);
+    QTRY_VERIFY(!screen_->pastePending());
 
     QStringList shown;
     for (const double v : screen_->engine().stack()) {
@@ -399,6 +450,79 @@ void TestCalculatorScreen::pasteTakesOneNumber() {
         screen_->onButton("1");
         QVERIFY(!message->isVisible());
     }
+}
+
+void TestCalculatorScreen::pasteWaitsWhileKeysGoOn_data() {
+    QTest::addColumn<std::optional<QString>>("answer"); // nothing: the owner never answers
+    QTest::addColumn<QString>("shown");                 // after the answer or the timeout
+
+    QTest::newRow("answer enters the number typed meanwhile, then pushes")
+        << std::optional<QString>(QStringLiteral(" 42\n")) << "42 3 5";
+    QTest::newRow("no answer: a notice, the typed number stays")
+        << std::optional<QString>() << "5 typing 3 clipboard not answering";
+    QTest::newRow("longer than the limit")
+        << std::optional<QString>(QString(4097, u'9')) << "5 typing 3 not a number";
+    QTest::newRow("exactly at the limit")
+        << std::optional<QString>(QString(4095, u' ') + u'7') << "7 3 5";
+    QTest::newRow("empty") << std::optional<QString>(QString()) << "5 typing 3 not a number";
+}
+
+void TestCalculatorScreen::pasteWaitsWhileKeysGoOn() {
+    QFETCH(std::optional<QString>, answer);
+    QFETCH(QString, shown);
+
+    makeScreen();
+    auto clipboard = std::make_shared<FakeClipboard>();
+    screen_->setClipboardSource(std::make_unique<FakeClipboardSource>(clipboard));
+    QVERIFY(QTest::qWaitForWindowActive(window_.get()));
+    // The stored settings' arrival rebuilds the display, which would end a message early.
+    QTRY_VERIFY(screen_->refreshCount() >= 2);
+    screen_->onButton("5");
+    screen_->onButton("ENTER");
+
+    QTest::keyClick(window_.get(), Qt::Key_V, Qt::ControlModifier);
+    QVERIFY(screen_->pastePending());
+    QCOMPARE(clipboard->maxChars, 4096);
+    // Keys go on while the clipboard is read.
+    typeKey(window_.get(), Qt::Key_3, QStringLiteral("3"));
+    QCOMPARE(screenState(*screen_), QStringLiteral("5 typing 3"));
+
+    QElapsedTimer waited;
+    waited.start();
+    if (answer) {
+        clipboard->answer(*answer);
+    }
+    QTRY_VERIFY(!screen_->pastePending());
+    QCOMPARE(screenState(*screen_), shown);
+    if (!answer) {
+        QVERIFY(waited.elapsed() >= CalculatorScreen::PasteTimeout.count() - 50);
+        // An answer after the bound changes nothing.
+        clipboard->answer(QStringLiteral("42"));
+        QTest::qWait(50);
+        QCOMPARE(screenState(*screen_), shown);
+    }
+}
+
+void TestCalculatorScreen::pasteWhilePendingAddsNothing() {
+    makeScreen();
+    auto clipboard = std::make_shared<FakeClipboard>();
+    screen_->setClipboardSource(std::make_unique<FakeClipboardSource>(clipboard));
+    QVERIFY(QTest::qWaitForWindowActive(window_.get()));
+    // The stored settings' arrival rebuilds the display, which would end a message early.
+    QTRY_VERIFY(screen_->refreshCount() >= 2);
+
+    QTest::keyClick(window_.get(), Qt::Key_V, Qt::ControlModifier);
+    QTest::keyClick(window_.get(), Qt::Key_V, Qt::ControlModifier);
+    QCOMPARE(clipboard->fetches, 1);
+    clipboard->answer(QStringLiteral("8"));
+    QTRY_VERIFY(!screen_->pastePending());
+    QCOMPARE(screenState(*screen_), QStringLiteral("8"));
+
+    // Once answered, the next Ctrl+V reads again.
+    QTest::keyClick(window_.get(), Qt::Key_V, Qt::ControlModifier);
+    QCOMPARE(clipboard->fetches, 2);
+    clipboard->answer(QStringLiteral("9"));
+    QTRY_COMPARE(screenState(*screen_), QStringLiteral("9 8"));
 }
 
 void TestCalculatorScreen::copyTakesLevelOneAsShown() {

@@ -14,8 +14,9 @@
 #  - with QT_SCALE_FACTOR=2: the window must ask for 720x1280 and show the page;
 #  - at output scale 2: the window stays 360x640 in the tree, draws at buffer scale 2 and fills
 #    a 720x1280 capture with its page; a held 1 repeats; Ctrl+C gives wl-paste the value shown
-#    and Ctrl+V pastes what wl-copy offers; with wlpointer, a virtual pointer of ours, a double
-#    click on a stack row copies it and a long press on AC opens the settings;
+#    and Ctrl+V pastes what wl-copy offers, from a stopped wl-copy gives up with a notice and
+#    refuses 10 MB, a key typed meanwhile counting; with wlpointer, a virtual pointer of ours,
+#    a double click on a stack row copies it and a long press on AC opens the settings;
 #  - at output scale 1.5, which sway 1.7 gives clients as 2 and scales down itself: the same
 #    size, buffer scale 2, a 540x960 capture with the page, and a typed key that arrives.
 #
@@ -110,6 +111,10 @@ clipboard_holds() {
     [[ $(wl-paste --no-newline 2>/dev/null) == "$1" ]]
 }
 
+clipboard_offers_text() {
+    wl-paste --list-types 2>/dev/null | grep -q '^text/plain'
+}
+
 reads() {
     "$PYTHON" "$here/check_display.py" --reads "$1" 20
 }
@@ -130,6 +135,28 @@ check_input() {
     wait_until "wl-paste to give what wl-copy offers" 10 clipboard_holds 42.5 &&
         wtype -M ctrl v -m ctrl && reads 'Level 1: 42\.5'
     local status=$?
+    stop_process "$copier"
+    ((status == 0)) || return 1
+
+    # An owner stopped with SIGSTOP never answers: the paste gives up with a notice and changes
+    # nothing, and a key typed while it waits counts.
+    wl-copy --foreground 99 &
+    copier=$!
+    wait_until "wl-paste to give what wl-copy offers" 10 clipboard_holds 99 &&
+        kill -STOP "$copier" && wtype -M ctrl v -m ctrl 7 && reads 'clipboard not answering' &&
+        reads 'Input: 7' && reads 'Level 1: 42\.5' && wtype -k Escape
+    status=$?
+    kill -CONT "$copier" 2>/dev/null
+    stop_process "$copier"
+    ((status == 0)) || return 1
+
+    # 10 MB: refused from its first bytes, a key typed meanwhile counting.
+    head -c 10000000 /dev/zero | tr '\0' 9 | wl-copy --foreground &
+    copier=$!
+    wait_until "wl-paste to see what wl-copy offers" 10 clipboard_offers_text &&
+        wtype -M ctrl v -m ctrl 3 && reads 'not a number' && reads 'Input: 3' &&
+        wtype -k Escape
+    status=$?
     stop_process "$copier"
     ((status == 0)) || return 1
 

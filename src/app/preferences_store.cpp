@@ -115,13 +115,12 @@ void PreferencesStore::writeBool(QAnyStringView key, bool value) {
 void PreferencesStore::write(QAnyStringView key, QVariant value) {
     const QString k = key.toString();
     cache_.insert(k, value);
-    // At once, so that a value survives the process being killed a moment later. A failed
-    // write is dropped, not tried again with the next one: by then another window may have
-    // stored a newer value under the key.
+    // At once, so that a value survives the process being killed a moment later.
     io_->write(k, value);
 }
 
 bool PreferencesStore::flush(std::optional<std::chrono::milliseconds> limit) {
+    io_->writePending();
     return io_->waitIdle(limit);
 }
 

@@ -32,6 +32,7 @@ void QuitFlush::flush(StoreIo& io) {
     }
     const auto left =
         std::chrono::duration_cast<std::chrono::milliseconds>(deadline_->remainingTimeAsDuration());
+    io.writePending();
     if (!io.waitIdle(left)) {
         io.abandon();
     }

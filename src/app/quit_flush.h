@@ -19,8 +19,9 @@ public:
     // object goes away without an event loop having quit. Only the first call does anything.
     void hook(QCoreApplication* app, void (*flushAll)());
 
-    // Blocks until `io` has done every write it was given, within one time limit that every
-    // call shares from the first on; past it, what is left is abandoned.
+    // Tries the changes `io` could not write yet once more, and blocks until it has done every
+    // write it was given, within one time limit that every call shares from the first on; past
+    // it, what is left is abandoned.
     void flush(StoreIo& io);
 
 private:

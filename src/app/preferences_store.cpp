@@ -1,5 +1,6 @@
 #include "app/preferences_store.h"
 
+#include "app/shared_store.h"
 #include "app/store_io.h"
 
 #include <QMetaType>
@@ -82,6 +83,23 @@ std::optional<QString> stringFromStored(const QVariant& value) {
 }
 
 } // namespace detail
+
+void PreferencesStore::obtainShared(QObject* context,
+                                    std::function<void(PreferencesStore&)> onReady) {
+    detail::SharedStore::instance().request(context, std::move(onReady));
+}
+
+void PreferencesStore::useFileForShared(const QString& path) {
+    detail::SharedStore::instance().reset(path);
+}
+
+int PreferencesStore::sharedLoadsStarted() {
+    return detail::SharedStore::instance().loadsStarted();
+}
+
+int PreferencesStore::sharedLoadsFinished() {
+    return detail::SharedStore::instance().loadsFinished();
+}
 
 PreferencesStore::PreferencesStore(const QString& path)
     : io_(std::make_unique<detail::StoreIo>(path)) {}

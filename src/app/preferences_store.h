@@ -79,11 +79,14 @@ public:
     // means the platform's store again). A shared store loaded or loading before is flushed and
     // dropped, and requests still waiting for it get nothing. Call on the UI thread.
     static void useFileForShared(const QString& path);
-    // Test seam: how many loads of the shared store were started in this process.
+    // Test seams: how many loads of the shared store were started in this process, and how many
+    // of them have come to an end, loaded or failed (a load dropped by useFileForShared never
+    // does).
     static int sharedLoadsStarted();
+    static int sharedLoadsFinished();
 
 private:
-    friend class detail::SharedStore; // shared_store.cpp, which also holds obtainShared
+    friend class detail::SharedStore; // the shared instance's load and quit flush
 
     explicit PreferencesStore(const QString& path);
     void write(QAnyStringView key, QVariant value);

@@ -569,12 +569,6 @@ void TestPreferencesStore::loadWaitsUntilTheLastHoldGoes() {
     writeBytes(file, "[General]\nthemeMode=light\n");
     PreferencesStore::useFileForShared(file);
     const int loadsBefore = PreferencesStore::sharedLoadsStarted();
-    // Every call queued on the event loop before `marker` has run once it is set.
-    const auto eventLoopTurn = [] {
-        bool marker = false;
-        QTimer::singleShot(0, [&] { marker = true; });
-        return QTest::qWaitFor([&] { return marker; });
-    };
 
     QObject context;
     std::vector<QString> answered;
@@ -583,11 +577,11 @@ void TestPreferencesStore::loadWaitsUntilTheLastHoldGoes() {
     PreferencesStore::obtainShared(&context, [&](PreferencesStore& store) {
         answered.push_back(store.readString(orvane::prefkeys::ThemeMode).value_or(QString()));
     });
-    QVERIFY(eventLoopTurn());
+    QVERIFY(orvane::test::eventLoopTurn());
     QCOMPARE(PreferencesStore::sharedLoadsStarted(), loadsBefore);
 
     first.reset();
-    QVERIFY(eventLoopTurn());
+    QVERIFY(orvane::test::eventLoopTurn());
     QCOMPARE(PreferencesStore::sharedLoadsStarted(), loadsBefore);
     QVERIFY(answered.empty());
 
@@ -638,15 +632,19 @@ void TestPreferencesStore::failedLoadDeliversNothingAndKeepsFile() {
     QVERIFY(!PreferencesStore::openFile(openedFile));
 
     PreferencesStore::useFileForShared(sharedFile);
+    const int started = PreferencesStore::sharedLoadsStarted();
+    const int finished = PreferencesStore::sharedLoadsFinished();
     QObject context;
     bool called = false;
     PreferencesStore::obtainShared(&context, [&](PreferencesStore&) { called = true; });
-    // Nothing tells when a failed load is over; this is far longer than a load takes.
-    QTest::qWait(300);
+    QTRY_COMPARE(PreferencesStore::sharedLoadsFinished(), finished + 1);
+    QVERIFY(orvane::test::eventLoopTurn());
     QVERIFY(!called);
+    // A later request gets nothing either, and tries no second load.
     PreferencesStore::obtainShared(&context, [&](PreferencesStore&) { called = true; });
-    QTest::qWait(50);
+    QVERIFY(orvane::test::eventLoopTurn());
     QVERIFY(!called);
+    QCOMPARE(PreferencesStore::sharedLoadsStarted(), started + 1);
 
     if (kind == u"folder") {
         QVERIFY(QFileInfo(sharedFile).isDir());

@@ -1,5 +1,6 @@
 #include "app/store_io.h"
 
+#include "app/config_location.h"
 #include "app/settings_file.h"
 
 #include <QMetaObject>
@@ -7,7 +8,6 @@
 #include <QObject>
 #include <QSemaphore>
 #include <QSettings>
-#include <QStandardPaths>
 #include <QThread>
 #include <QTimer>
 
@@ -35,26 +35,26 @@ struct StoreIo::Thread {
     // One of the two, created and used on `thread`; the native store is also destroyed there.
     std::optional<SettingsFile> file;
     std::unique_ptr<QSettings> native;
+    // Where the platform's file is, held for as long as the file is used by that name.
+    std::optional<ConfigLocation> location;
     // Changes that could not be written yet, and the timer that tries them again; on `thread`.
     PendingChanges pending;
     QTimer* retry = nullptr;
 
     void open(const QString& path) {
+        if (!path.isEmpty()) {
+            file.emplace(path);
+            return;
+        }
 #if defined(Q_OS_UNIX) && !defined(Q_OS_DARWIN)
         // Only our own file: Qt's native store would also open the organisation-wide and
         // system files, and one broken or blocking file there would fail or stall the load.
-        const QString name =
-            path.isEmpty()
-                ? QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) +
-                      QStringLiteral("/Orvane/Orvane.conf")
-                : path;
-#else
-        const QString name = path;
-#endif
-        if (!name.isEmpty()) {
-            file.emplace(name);
-            return;
+        location.emplace();
+        if (!location->filePath().isEmpty()) {
+            file.emplace(location->filePath());
         }
+        return;
+#endif
         // macOS and Windows keep the native format in their own stores, not in a file of ours.
         native = std::make_unique<QSettings>(QSettings::NativeFormat, QSettings::UserScope,
                                              QStringLiteral("Orvane"), QStringLiteral("Orvane"));

@@ -244,6 +244,7 @@ private slots:
     void valueWrittenByOneProcessIsReadByTheNext();
     void writeSurvivesSigkillOneSecondLater();
     void sharedStoreUsesPlatformLocation();
+    void configFolderNotInUtf8IsUsedByItsBytes();
 
     void twoProcessesWritingInTurnKeepEachOthersChanges();
     void fileReplacedByFifoWhileRunningIsLeftAlone_data();
@@ -811,6 +812,48 @@ void TestPreferencesStore::sharedStoreUsesPlatformLocation() {
 #if defined(Q_OS_LINUX)
     const QString file = path(QStringLiteral("config/Orvane/Orvane.conf"));
     QVERIFY(fileHasLine(file, "themeMode=system"));
+#endif
+}
+
+void TestPreferencesStore::configFolderNotInUtf8IsUsedByItsBytes() {
+#if defined(Q_OS_LINUX)
+    // Qt's process environment holds only text, so the shell sets the byte 0xFF.
+    const QByteArray folder = QFile::encodeName(dir_->path()) + "/conf\xff";
+    const QStringList launcher{
+        QStringLiteral("/bin/sh"), QStringLiteral("-c"),
+        QStringLiteral("XDG_CONFIG_HOME=\"$(printf '%1/conf\\377')\" exec \"$0\" \"$@\"")
+            .arg(dir_->path())};
+    // Qt could not remove what it cannot name.
+    const auto removeFolder = qScopeGuard([&] {
+        ::unlink((folder + "/Orvane/Orvane.conf").constData());
+        ::rmdir((folder + "/Orvane").constData());
+        ::rmdir(folder.constData());
+    });
+    for (const char* write : {"str:themeMode=system", "int:undoLimit=5"}) {
+        const auto writer = startWriter(
+            {QStringLiteral("-"), QStringLiteral("quit"), QString::fromLatin1(write)}, {},
+            launcher);
+        QVERIFY(writer);
+        QVERIFY(writer->waitForFinished(HangMs));
+        QCOMPARE(writer->exitCode(), 0);
+    }
+
+    // The second run read what the first one wrote, and kept it.
+    const int fd = ::open((folder + "/Orvane/Orvane.conf").constData(), O_RDONLY | O_CLOEXEC);
+    QVERIFY(fd >= 0);
+    QByteArray text(4096, '\0');
+    const ssize_t size = ::read(fd, text.data(), text.size());
+    ::close(fd);
+    QVERIFY(size > 0);
+    text.truncate(size);
+    QVERIFY2(text.split('\n').contains("themeMode=system"), text.constData());
+    QVERIFY2(text.split('\n').contains("undoLimit=5"), text.constData());
+    // Nothing went to a folder named with U+FFFD in place of the byte.
+    struct stat st {};
+    const QByteArray replaced = QFile::encodeName(dir_->path()) + "/conf\xef\xbf\xbd";
+    QCOMPARE(::stat(replaced.constData(), &st), -1);
+#else
+    QSKIP("file names are text on this platform");
 #endif
 }
 

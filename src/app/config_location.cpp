@@ -21,7 +21,7 @@ const QString FileInFolder = QStringLiteral("/Orvane/Orvane.conf");
 #if defined(Q_OS_LINUX)
 // Makes the folder at `path` and those above it that are missing, byte for byte.
 bool makeFolders(const QByteArray& path) {
-    for (qsizetype slash = path.indexOf('/', 1); ; slash = path.indexOf('/', slash + 1)) {
+    for (qsizetype slash = path.indexOf('/', 1);; slash = path.indexOf('/', slash + 1)) {
         const QByteArray part = slash < 0 ? path : path.left(slash);
         if (!part.isEmpty() && ::mkdir(part.constData(), 0700) != 0 && errno != EEXIST) {
             return false;

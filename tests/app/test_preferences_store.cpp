@@ -95,7 +95,6 @@ bool permissionsIgnored(const QString& dir) {
     return created;
 }
 
-
 #ifdef Q_OS_UNIX
 // A folder whose files cannot be written for a while, and can be read all along: read-only to
 // the writer, or on a small filesystem of its own that is full. As root a read-only folder is
@@ -105,7 +104,8 @@ public:
     enum class Kind { readOnlyFolder, fullFilesystem };
 
     WriteBlocker(Kind kind, const QString& folder)
-        : kind_(kind), folder_(folder) {}
+        : kind_(kind)
+        , folder_(folder) {}
     WriteBlocker(const WriteBlocker&) = delete;
     WriteBlocker& operator=(const WriteBlocker&) = delete;
 
@@ -124,14 +124,10 @@ public:
         if (!QDir().mkpath(folder_)) {
             return QStringLiteral("cannot make the folder");
         }
-        // Other users pass through the folders above it, for a writer run as one of them.
-        for (QDir up = QFileInfo(folder_).dir(); up.path() != QDir::tempPath(); up.cdUp()) {
-            QFile::setPermissions(up.path(), QFile::permissions(up.path()) | QFile::ReadOther |
-                                                  QFile::ExeOther);
-            if (up.isRoot()) {
-                break;
-            }
-        }
+        // Other users pass through the test's own folder above it, for a writer run as one.
+        const QString parent = QFileInfo(folder_).path();
+        QFile::setPermissions(parent,
+                              QFile::permissions(parent) | QFile::ReadOther | QFile::ExeOther);
         if (kind_ == Kind::fullFilesystem) {
 #ifdef Q_OS_LINUX
             mounted_ = ::mount("tmpfs", QFile::encodeName(folder_).constData(), "tmpfs", 0,
@@ -188,9 +184,9 @@ public:
 
     void unblock() {
         if (kind_ == Kind::readOnlyFolder) {
-            QFile::setPermissions(folder_, QFile::ReadOwner | QFile::WriteOwner |
-                                               QFile::ExeOwner | QFile::ReadOther |
-                                               QFile::WriteOther | QFile::ExeOther);
+            QFile::setPermissions(folder_, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner |
+                                               QFile::ReadOther | QFile::WriteOther |
+                                               QFile::ExeOther);
         } else {
             QFile::remove(fillerPath());
         }
@@ -200,7 +196,9 @@ private:
     // "nobody" on most systems; any unprivileged id will do.
     static constexpr uid_t WriterUid = 65534;
 
-    QString fillerPath() const { return QDir(folder_).filePath(QStringLiteral("filler")); }
+    QString fillerPath() const {
+        return QDir(folder_).filePath(QStringLiteral("filler"));
+    }
 
     Kind kind_;
     QString folder_;
@@ -830,9 +828,9 @@ void TestPreferencesStore::configFolderNotInUtf8IsUsedByItsBytes() {
         ::rmdir(folder.constData());
     });
     for (const char* write : {"str:themeMode=system", "int:undoLimit=5"}) {
-        const auto writer = startWriter(
-            {QStringLiteral("-"), QStringLiteral("quit"), QString::fromLatin1(write)}, {},
-            launcher);
+        const auto writer =
+            startWriter({QStringLiteral("-"), QStringLiteral("quit"), QString::fromLatin1(write)},
+                        {}, launcher);
         QVERIFY(writer);
         QVERIFY(writer->waitForFinished(HangMs));
         QCOMPARE(writer->exitCode(), 0);

@@ -119,8 +119,9 @@ public:
 #endif
     }
 
-    // Makes the folder; the reason it cannot be used on this machine otherwise.
-    QString setUp() {
+    // Makes the folder; the reason it cannot be used on this machine with the writer program
+    // `writer` otherwise.
+    QString setUp(const QString& writer) {
         if (!QDir().mkpath(folder_)) {
             return QStringLiteral("cannot make the folder");
         }
@@ -142,6 +143,14 @@ public:
             if (setpriv_.isEmpty()) {
                 return QStringLiteral("running as root without setpriv: a read-only folder can "
                                       "still be written");
+            }
+            // Without arguments the writer only prints its usage and exits with 2.
+            QProcess probe;
+            probe.start(setpriv_, launcher().mid(1) + QStringList{writer});
+            if (!probe.waitForFinished(HangMs) || probe.exitStatus() != QProcess::NormalExit ||
+                probe.exitCode() != 2) {
+                return QStringLiteral("an unprivileged user cannot run the writer from this "
+                                      "build folder");
             }
         }
         return {};
@@ -976,7 +985,7 @@ void TestPreferencesStore::changeNotWrittenIsWrittenAtNextChance() {
     WriteBlocker blocker(fullFilesystem ? WriteBlocker::Kind::fullFilesystem
                                         : WriteBlocker::Kind::readOnlyFolder,
                          path(QStringLiteral("config")));
-    if (const QString reason = blocker.setUp(); !reason.isEmpty()) {
+    if (const QString reason = blocker.setUp(QStringLiteral(ORVANE_PREFS_WRITER)); !reason.isEmpty()) {
         QSKIP(qPrintable(reason));
     }
     const QString file = path(QStringLiteral("config/settings.conf"));
@@ -1051,7 +1060,7 @@ void TestPreferencesStore::changeNotWrittenKeepsNewerValuesOfOtherWindows() {
     QFETCH(qint64, places);
     QFETCH(qint64, undoLimit);
     WriteBlocker blocker(WriteBlocker::Kind::readOnlyFolder, path(QStringLiteral("config")));
-    if (const QString reason = blocker.setUp(); !reason.isEmpty()) {
+    if (const QString reason = blocker.setUp(QStringLiteral(ORVANE_PREFS_WRITER)); !reason.isEmpty()) {
         QSKIP(qPrintable(reason));
     }
     const QString file = path(QStringLiteral("config/settings.conf"));

@@ -39,7 +39,9 @@ std::optional<QString> stringFromStored(const QVariant& value);
 // be written (a full disk, a read-only folder) is kept and written at the next chance: with the
 // next write, a few seconds later, or at quit, where the last writes get three seconds; unless
 // another window has stored a newer value under its key meanwhile. Use it from the UI thread
-// only.
+// only. A write's way: writeInt() and the others here, StoreIo::write() on the store's thread
+// (store_io.h, which keeps what could not be written), SettingsFile::write() on the file
+// (settings_file.h). The shared instance, its load and its flush at quit: shared_store.h.
 class PreferencesStore {
 public:
     ~PreferencesStore();

@@ -1,5 +1,6 @@
 #include "app/preferences_store.h"
 
+#include "app/shared_store.h"
 #include "app/store_io.h"
 
 #include <QMetaType>
@@ -83,6 +84,23 @@ std::optional<QString> stringFromStored(const QVariant& value) {
 
 } // namespace detail
 
+void PreferencesStore::obtainShared(QObject* context,
+                                    std::function<void(PreferencesStore&)> onReady) {
+    detail::SharedStore::instance().request(context, std::move(onReady));
+}
+
+void PreferencesStore::useFileForShared(const QString& path) {
+    detail::SharedStore::instance().reset(path);
+}
+
+int PreferencesStore::sharedLoadsStarted() {
+    return detail::SharedStore::instance().loadsStarted();
+}
+
+int PreferencesStore::sharedLoadsFinished() {
+    return detail::SharedStore::instance().loadsFinished();
+}
+
 PreferencesStore::PreferencesStore(const QString& path)
     : io_(std::make_unique<detail::StoreIo>(path)) {}
 
@@ -115,13 +133,12 @@ void PreferencesStore::writeBool(QAnyStringView key, bool value) {
 void PreferencesStore::write(QAnyStringView key, QVariant value) {
     const QString k = key.toString();
     cache_.insert(k, value);
-    // At once, so that a value survives the process being killed a moment later. A failed
-    // write is dropped, not tried again with the next one: by then another window may have
-    // stored a newer value under the key.
+    // At once, so that a value survives the process being killed a moment later.
     io_->write(k, value);
 }
 
 bool PreferencesStore::flush(std::optional<std::chrono::milliseconds> limit) {
+    io_->writePending();
     return io_->waitIdle(limit);
 }
 

@@ -35,8 +35,13 @@ std::optional<QString> stringFromStored(const QVariant& value);
 // application "Orvane"; on Linux ~/.config/Orvane/Orvane.conf). Every stored value is loaded
 // once into memory; reads come from there, and writes go to storage in order on a thread of
 // the store's own. Each write changes only its own key in the storage as it is at that moment,
-// so changes made meanwhile by another process (a second window) stay. At quit, the last writes
-// get three seconds. Use it from the UI thread only.
+// so changes made meanwhile by another process (a second window) stay. A change that could not
+// be written (a full disk, a read-only folder) is kept and written at the next chance: with the
+// next write, a few seconds later, or at quit, where the last writes get three seconds; unless
+// another window has stored a newer value under its key meanwhile. Use it from the UI thread
+// only. A write's way: writeInt() and the others here, StoreIo::write() on the store's thread
+// (store_io.h, which keeps what could not be written), SettingsFile::write() on the file
+// (settings_file.h). The shared instance, its load and its flush at quit: shared_store.h.
 class PreferencesStore {
 public:
     ~PreferencesStore();
@@ -59,13 +64,13 @@ public:
 
     // Each sets the value at once (a read right after sees it) and starts writing it to
     // storage, after every earlier write. The outcome is not reported: a failed write leaves
-    // the file as it was.
+    // the file as it was, and the value is written at the next chance.
     void writeString(QAnyStringView key, const QString& value);
     void writeInt(QAnyStringView key, std::int64_t value);
     void writeBool(QAnyStringView key, bool value);
 
-    // Blocks until every write made so far has reached storage or failed, or until `limit` has
-    // passed; false in that case.
+    // Tries the changes not yet written once more, then blocks until every write made so far has
+    // reached storage or failed, or until `limit` has passed; false in that case.
     bool flush(std::optional<std::chrono::milliseconds> limit = std::nullopt);
 
     // Loads the INI file at `path` and blocks while it reads: for tests and tools, not for the
@@ -76,11 +81,14 @@ public:
     // means the platform's store again). A shared store loaded or loading before is flushed and
     // dropped, and requests still waiting for it get nothing. Call on the UI thread.
     static void useFileForShared(const QString& path);
-    // Test seam: how many loads of the shared store were started in this process.
+    // Test seams: how many loads of the shared store were started in this process, and how many
+    // of them have come to an end, loaded or failed (a load dropped by useFileForShared never
+    // does).
     static int sharedLoadsStarted();
+    static int sharedLoadsFinished();
 
 private:
-    friend class detail::SharedStore; // shared_store.cpp, which also holds obtainShared
+    friend class detail::SharedStore; // the shared instance's load and quit flush
 
     explicit PreferencesStore(const QString& path);
     void write(QAnyStringView key, QVariant value);

@@ -8,6 +8,7 @@
 #include <QSettings>
 #include <QTemporaryFile>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <memory>
@@ -147,33 +148,65 @@ std::optional<QHash<QString, QVariant>> iniValues(const QByteArray& text) {
     return values;
 }
 
-// The INI text with `key` set to `value`, as Qt writes it. Nothing when the text is not valid,
-// or when Qt's new text did not reach the disk whole: Qt 6.4 renames its new file into place even
-// when the last part of it could not be written.
-std::optional<QByteArray> iniWithValue(const QByteArray& text, const QString& key,
-                                       const QVariant& value) {
-    const auto scratch = scratchCopy(text);
-    if (!scratch) {
-        return std::nullopt;
-    }
-    qsizetype keys = 0;
-    {
-        QSettings settings(scratch->fileName(), QSettings::IniFormat);
-        if (settings.status() != QSettings::NoError) {
+// The INI text parsed by Qt from a scratch copy, to read its values and write it changed.
+class ScratchIni {
+public:
+    // Nothing when the text cannot be copied or is not valid.
+    static std::optional<ScratchIni> parse(const QByteArray& text) {
+        ScratchIni ini;
+        ini.file_ = scratchCopy(text);
+        if (!ini.file_) {
             return std::nullopt;
         }
-        settings.setValue(key, value);
-        settings.sync();
-        if (settings.status() != QSettings::NoError) {
+        ini.settings_ = std::make_unique<QSettings>(ini.file_->fileName(), QSettings::IniFormat);
+        if (ini.settings_->status() != QSettings::NoError) {
             return std::nullopt;
         }
-        keys = settings.allKeys().size();
+        return ini;
     }
-    auto written = readRegularFile(scratch->fileName());
-    if (!written || !isWholeIniText(*written, keys)) {
-        return std::nullopt;
+
+    const QSettings& settings() const { return *settings_; }
+
+    // The text with every change set, as Qt writes it. Nothing when Qt's new text did not reach
+    // the disk whole: Qt 6.4 renames its new file into place even when the last part of it
+    // could not be written.
+    std::optional<QByteArray> withChanges(const PendingChanges& changes) {
+        for (auto it = changes.cbegin(); it != changes.cend(); ++it) {
+            settings_->setValue(it.key(), it->value);
+        }
+        settings_->sync();
+        if (settings_->status() != QSettings::NoError) {
+            return std::nullopt;
+        }
+        auto written = readRegularFile(file_->fileName());
+        if (!written || !isWholeIniText(*written, settings_->allKeys().size())) {
+            return std::nullopt;
+        }
+        return written;
     }
-    return written;
+
+private:
+    ScratchIni() = default;
+
+    std::unique_ptr<QTemporaryFile> file_;
+    std::unique_ptr<QSettings> settings_;
+};
+
+// Settles `changes` against the values in the file (null: it could not be read).
+void settle(PendingChanges& changes, const QSettings* file) {
+    for (auto it = changes.begin(); it != changes.end();) {
+        if (!it->before) {
+            if (!file) {
+                it = changes.erase(it);
+                continue;
+            }
+            it->before = file->value(it.key());
+        } else if (file && file->value(it.key()) != *it->before) {
+            it = changes.erase(it);
+            continue;
+        }
+        ++it;
+    }
 }
 
 // Puts `bytes` in place of the file at `path` in one step, or leaves the file as it was.
@@ -205,24 +238,35 @@ std::optional<QHash<QString, QVariant>> SettingsFile::load() const {
     return iniValues(*text);
 }
 
-bool SettingsFile::write(const QString& key, const QVariant& value) const {
+bool SettingsFile::write(PendingChanges& changes) const {
     // Qt makes the folder of a new settings file; the lock goes there too.
-    if (!QDir().mkpath(QFileInfo(path_).absolutePath())) {
-        return false;
-    }
     QLockFile lock(path_ + QStringLiteral(".lock"));
-    if (!lock.tryLock(LockWait)) {
-        return false;
+    const bool locked = QDir().mkpath(QFileInfo(path_).absolutePath()) && lock.tryLock(LockWait);
+    if (!locked) {
+        if (lock.error() == QLockFile::LockFailedError) {
+            // Another writer is in the middle of a write that may be older than these changes:
+            // what they replace is read once the lock is ours.
+            return false;
+        }
+        // The lock cannot be made (a full disk, a read-only folder). The file is still read
+        // for new changes, so that what they replace is known as of now.
+        const bool allKnown = std::all_of(changes.cbegin(), changes.cend(),
+                                          [](const PendingChange& c) { return c.before; });
+        if (allKnown) {
+            return false;
+        }
     }
     const auto target = linkTarget(path_);
-    if (!target) {
+    const auto text = target ? readRegularFile(*target) : std::nullopt;
+    auto ini = text ? ScratchIni::parse(*text) : std::nullopt;
+    settle(changes, ini ? &ini->settings() : nullptr);
+    if (!locked || !ini) {
         return false;
     }
-    const auto text = readRegularFile(*target);
-    if (!text) {
-        return false;
+    if (changes.isEmpty()) {
+        return true;
     }
-    const auto updated = iniWithValue(*text, key, value);
+    const auto updated = ini->withChanges(changes);
     return updated && replaceWhole(*target, *updated);
 }
 

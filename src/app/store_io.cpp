@@ -1,5 +1,6 @@
 #include "app/store_io.h"
 
+#include "app/config_location.h"
 #include "app/settings_file.h"
 
 #include <QMetaObject>
@@ -7,14 +8,23 @@
 #include <QObject>
 #include <QSemaphore>
 #include <QSettings>
-#include <QStandardPaths>
 #include <QThread>
+#include <QTimer>
 
 #include <atomic>
+#include <chrono>
 #include <memory>
 #include <utility>
 
 namespace orvane::detail {
+
+namespace {
+
+// How long changes that could not be written wait before they are tried again: space on a full
+// disk or a stuck writer's lock is seldom back at once, and a try costs one read of the file.
+constexpr std::chrono::seconds RetryDelay{3};
+
+} // namespace
 
 // The thread, and the storage that is created, used and destroyed on it.
 struct StoreIo::Thread {
@@ -25,23 +35,26 @@ struct StoreIo::Thread {
     // One of the two, created and used on `thread`; the native store is also destroyed there.
     std::optional<SettingsFile> file;
     std::unique_ptr<QSettings> native;
+    // Where the platform's file is, held for as long as the file is used by that name.
+    std::optional<ConfigLocation> location;
+    // Changes that could not be written yet, and the timer that tries them again; on `thread`.
+    PendingChanges pending;
+    QTimer* retry = nullptr;
 
     void open(const QString& path) {
+        if (!path.isEmpty()) {
+            file.emplace(path);
+            return;
+        }
 #if defined(Q_OS_UNIX) && !defined(Q_OS_DARWIN)
         // Only our own file: Qt's native store would also open the organisation-wide and
         // system files, and one broken or blocking file there would fail or stall the load.
-        const QString name =
-            path.isEmpty()
-                ? QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) +
-                      QStringLiteral("/Orvane/Orvane.conf")
-                : path;
-#else
-        const QString name = path;
-#endif
-        if (!name.isEmpty()) {
-            file.emplace(name);
-            return;
+        location.emplace();
+        if (!location->filePath().isEmpty()) {
+            file.emplace(location->filePath());
         }
+        return;
+#endif
         // macOS and Windows keep the native format in their own stores, not in a file of ours.
         native = std::make_unique<QSettings>(QSettings::NativeFormat, QSettings::UserScope,
                                              QStringLiteral("Orvane"), QStringLiteral("Orvane"));
@@ -66,12 +79,40 @@ struct StoreIo::Thread {
     }
 
     void write(const QString& key, const QVariant& value) {
-        if (file) {
-            file->write(key, value);
-        } else if (native) {
-            native->setValue(key, value);
-            native->sync();
+        // The latest change of a key in this window replaces one still waiting.
+        pending.insert(key, PendingChange{value, std::nullopt});
+        writePending();
+    }
+
+    // Writes every change still waiting; what cannot be written waits for the next write, the
+    // next retry or the flush at quit.
+    void writePending() {
+        if (pending.isEmpty() || abandoned) {
+            return;
         }
+        bool written = false;
+        if (file) {
+            written = file->write(pending);
+        } else if (native) {
+            for (auto it = pending.cbegin(); it != pending.cend(); ++it) {
+                native->setValue(it.key(), it->value);
+            }
+            native->sync();
+            written = native->status() == QSettings::NoError;
+        }
+        if (written) {
+            pending.clear();
+            return;
+        }
+        if (pending.isEmpty()) {
+            return;
+        }
+        if (!retry) {
+            retry = new QTimer(worker);
+            retry->setSingleShot(true);
+            QObject::connect(retry, &QTimer::timeout, worker, [this] { writePending(); });
+        }
+        retry->start(RetryDelay);
     }
 };
 
@@ -112,6 +153,11 @@ void StoreIo::load(std::function<void(LoadResult)> done) {
 void StoreIo::write(const QString& key, const QVariant& value) {
     Thread& t = *thread_;
     runOnThread([&t, key, value] { t.write(key, value); });
+}
+
+void StoreIo::writePending() {
+    Thread& t = *thread_;
+    runOnThread([&t] { t.writePending(); });
 }
 
 bool StoreIo::waitIdle(std::optional<std::chrono::milliseconds> limit) {

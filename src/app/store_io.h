@@ -32,8 +32,15 @@ public:
     // unless the store was abandoned meanwhile.
     void load(std::function<void(LoadResult)> done);
 
-    // Sets `key` to `value` in storage, after every earlier task. A failure is not reported.
+    // Sets `key` to `value` in storage, after every earlier task, together with every change
+    // that could not be written before. A failure is not reported: what could not be written
+    // is kept and tried again with the next write, a few seconds later, and by writePending();
+    // a change is dropped only when the file shows that another writer stored a newer value
+    // under its key since it was made, or when the file could not be read at all.
     void write(const QString& key, const QVariant& value);
+
+    // Tries once more, after every earlier task, to write the changes still waiting.
+    void writePending();
 
     // Blocks until every task posted so far has run, or until `limit` has passed (false then).
     bool waitIdle(std::optional<std::chrono::milliseconds> limit);

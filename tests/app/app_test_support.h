@@ -7,6 +7,7 @@
 #include <QObject>
 #include <QString>
 #include <QTest>
+#include <QTimer>
 
 #include <memory>
 
@@ -28,6 +29,14 @@ inline char* toString(const Settings& s) {
 Q_DECLARE_METATYPE(orvane::Settings)
 
 namespace orvane::test {
+
+// Runs the event loop until every call queued on it so far has run: after it, an answer that
+// was on its way has arrived, so its absence shows that none was.
+inline bool eventLoopTurn() {
+    bool marker = false;
+    QTimer::singleShot(0, [&] { marker = true; });
+    return QTest::qWaitFor([&] { return marker; });
+}
 
 // Waits until the shared store has loaded and every write made so far is on disk.
 inline bool waitForSharedStore(QObject* context) {

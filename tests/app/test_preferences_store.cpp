@@ -11,6 +11,7 @@
 #include <QPointer>
 #include <QProcess>
 #include <QScopeGuard>
+#include <QStandardPaths>
 #include <QStorageInfo>
 #include <QTemporaryDir>
 #include <QTest>
@@ -24,6 +25,11 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+
+#include <cerrno>
+#endif
+#ifdef Q_OS_LINUX
+#include <sys/mount.h>
 #endif
 
 using orvane::PreferencesStore;
@@ -89,6 +95,126 @@ bool permissionsIgnored(const QString& dir) {
     return created;
 }
 
+#ifdef Q_OS_UNIX
+// A folder whose files cannot be written for a while, and can be read all along: read-only to
+// the writer, or on a small filesystem of its own that is full. As root a read-only folder is
+// still writable, so there the writer runs as an unprivileged user.
+class WriteBlocker {
+public:
+    enum class Kind { readOnlyFolder, fullFilesystem };
+
+    WriteBlocker(Kind kind, const QString& folder)
+        : kind_(kind)
+        , folder_(folder) {}
+    WriteBlocker(const WriteBlocker&) = delete;
+    WriteBlocker& operator=(const WriteBlocker&) = delete;
+
+    ~WriteBlocker() {
+        unblock();
+        QFile::setPermissions(folder_, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+#ifdef Q_OS_LINUX
+        if (mounted_) {
+            ::umount2(QFile::encodeName(folder_).constData(), MNT_DETACH);
+        }
+#endif
+    }
+
+    // Makes the folder; the reason it cannot be used on this machine with the writer program
+    // `writer` otherwise.
+    QString setUp(const QString& writer) {
+        if (!QDir().mkpath(folder_)) {
+            return QStringLiteral("cannot make the folder");
+        }
+        // Other users pass through the test's own folder above it, for a writer run as one.
+        const QString parent = QFileInfo(folder_).path();
+        QFile::setPermissions(parent,
+                              QFile::permissions(parent) | QFile::ReadOther | QFile::ExeOther);
+        if (kind_ == Kind::fullFilesystem) {
+#ifdef Q_OS_LINUX
+            mounted_ = ::mount("tmpfs", QFile::encodeName(folder_).constData(), "tmpfs", 0,
+                               "size=64k,mode=0755") == 0;
+#endif
+            return mounted_ ? QString()
+                            : QStringLiteral("cannot mount a small tmpfs here (needs root with "
+                                             "CAP_SYS_ADMIN)");
+        }
+        if (::geteuid() == 0) {
+            setpriv_ = QStandardPaths::findExecutable(QStringLiteral("setpriv"));
+            if (setpriv_.isEmpty()) {
+                return QStringLiteral("running as root without setpriv: a read-only folder can "
+                                      "still be written");
+            }
+            // Without arguments the writer only prints its usage and exits with 2.
+            QProcess probe;
+            probe.start(setpriv_, launcher().mid(1) + QStringList{writer});
+            if (!probe.waitForFinished(HangMs) || probe.exitStatus() != QProcess::NormalExit ||
+                probe.exitCode() != 2) {
+                return QStringLiteral("an unprivileged user cannot run the writer from this "
+                                      "build folder");
+            }
+        }
+        return {};
+    }
+
+    // What the writer is started through so that the block holds for it (nothing, or setpriv
+    // with its options).
+    QStringList launcher() const {
+        if (setpriv_.isEmpty()) {
+            return {};
+        }
+        return {setpriv_, QStringLiteral("--reuid=%1").arg(WriterUid),
+                QStringLiteral("--regid=%1").arg(WriterUid), QStringLiteral("--clear-groups")};
+    }
+
+    // Makes the file the writer's own, as the settings file is the user's.
+    bool own(const QString& file) const {
+        return setpriv_.isEmpty() ||
+               ::chown(QFile::encodeName(file).constData(), WriterUid, WriterUid) == 0;
+    }
+
+    bool block() {
+        if (kind_ == Kind::readOnlyFolder) {
+            return QFile::setPermissions(folder_, QFile::ReadOwner | QFile::ExeOwner |
+                                                      QFile::ReadOther | QFile::ExeOther);
+        }
+        // Fills every block that is left; the settings file keeps the ones it has.
+        const int fd = ::open(QFile::encodeName(fillerPath()).constData(),
+                              O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+        if (fd < 0) {
+            return false;
+        }
+        const QByteArray chunk(4096, 'f');
+        while (::write(fd, chunk.constData(), chunk.size()) > 0) {
+        }
+        const bool full = errno == ENOSPC;
+        ::close(fd);
+        return full;
+    }
+
+    void unblock() {
+        if (kind_ == Kind::readOnlyFolder) {
+            QFile::setPermissions(folder_, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner |
+                                               QFile::ReadOther | QFile::WriteOther |
+                                               QFile::ExeOther);
+        } else {
+            QFile::remove(fillerPath());
+        }
+    }
+
+private:
+    // "nobody" on most systems; any unprivileged id will do.
+    static constexpr uid_t WriterUid = 65534;
+
+    QString fillerPath() const {
+        return QDir(folder_).filePath(QStringLiteral("filler"));
+    }
+
+    Kind kind_;
+    QString folder_;
+    QString setpriv_;
+    bool mounted_ = false;
+};
+#endif
 } // namespace
 
 class TestPreferencesStore : public QObject {
@@ -125,17 +251,24 @@ private slots:
     void valueWrittenByOneProcessIsReadByTheNext();
     void writeSurvivesSigkillOneSecondLater();
     void sharedStoreUsesPlatformLocation();
+    void configFolderNotInUtf8IsUsedByItsBytes();
 
     void twoProcessesWritingInTurnKeepEachOthersChanges();
     void fileReplacedByFifoWhileRunningIsLeftAlone_data();
     void fileReplacedByFifoWhileRunningIsLeftAlone();
     void quitEndsWhileAnotherWriterHoldsTheLock();
 
+    void changeNotWrittenIsWrittenAtNextChance_data();
+    void changeNotWrittenIsWrittenAtNextChance();
+    void changeNotWrittenKeepsNewerValuesOfOtherWindows_data();
+    void changeNotWrittenKeepsNewerValuesOfOtherWindows();
+
 private:
     QString path(const QString& name) const { return dir_->filePath(name); }
     // Starts prefs_writer and waits until it has started its writes.
     std::unique_ptr<QProcess> startWriter(const QStringList& args,
-                                          const QProcessEnvironment& env = {});
+                                          const QProcessEnvironment& env = {},
+                                          const QStringList& launcher = {});
 
     std::unique_ptr<QTemporaryDir> dir_;
 };
@@ -444,12 +577,6 @@ void TestPreferencesStore::loadWaitsUntilTheLastHoldGoes() {
     writeBytes(file, "[General]\nthemeMode=light\n");
     PreferencesStore::useFileForShared(file);
     const int loadsBefore = PreferencesStore::sharedLoadsStarted();
-    // Every call queued on the event loop before `marker` has run once it is set.
-    const auto eventLoopTurn = [] {
-        bool marker = false;
-        QTimer::singleShot(0, [&] { marker = true; });
-        return QTest::qWaitFor([&] { return marker; });
-    };
 
     QObject context;
     std::vector<QString> answered;
@@ -458,11 +585,11 @@ void TestPreferencesStore::loadWaitsUntilTheLastHoldGoes() {
     PreferencesStore::obtainShared(&context, [&](PreferencesStore& store) {
         answered.push_back(store.readString(orvane::prefkeys::ThemeMode).value_or(QString()));
     });
-    QVERIFY(eventLoopTurn());
+    QVERIFY(orvane::test::eventLoopTurn());
     QCOMPARE(PreferencesStore::sharedLoadsStarted(), loadsBefore);
 
     first.reset();
-    QVERIFY(eventLoopTurn());
+    QVERIFY(orvane::test::eventLoopTurn());
     QCOMPARE(PreferencesStore::sharedLoadsStarted(), loadsBefore);
     QVERIFY(answered.empty());
 
@@ -513,15 +640,19 @@ void TestPreferencesStore::failedLoadDeliversNothingAndKeepsFile() {
     QVERIFY(!PreferencesStore::openFile(openedFile));
 
     PreferencesStore::useFileForShared(sharedFile);
+    const int started = PreferencesStore::sharedLoadsStarted();
+    const int finished = PreferencesStore::sharedLoadsFinished();
     QObject context;
     bool called = false;
     PreferencesStore::obtainShared(&context, [&](PreferencesStore&) { called = true; });
-    // Nothing tells when a failed load is over; this is far longer than a load takes.
-    QTest::qWait(300);
+    QTRY_COMPARE(PreferencesStore::sharedLoadsFinished(), finished + 1);
+    QVERIFY(orvane::test::eventLoopTurn());
     QVERIFY(!called);
+    // A later request gets nothing either, and tries no second load.
     PreferencesStore::obtainShared(&context, [&](PreferencesStore&) { called = true; });
-    QTest::qWait(50);
+    QVERIFY(orvane::test::eventLoopTurn());
     QVERIFY(!called);
+    QCOMPARE(PreferencesStore::sharedLoadsStarted(), started + 1);
 
     if (kind == u"folder") {
         QVERIFY(QFileInfo(sharedFile).isDir());
@@ -607,13 +738,19 @@ void TestPreferencesStore::writeCutShortKeepsOldFile() {
 }
 
 std::unique_ptr<QProcess> TestPreferencesStore::startWriter(const QStringList& args,
-                                                            const QProcessEnvironment& env) {
+                                                            const QProcessEnvironment& env,
+                                                            const QStringList& launcher) {
     auto process = std::make_unique<QProcess>();
     if (!env.isEmpty()) {
         process->setProcessEnvironment(env);
     }
     process->setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    process->start(QStringLiteral(ORVANE_PREFS_WRITER), args);
+    const QString writer = QStringLiteral(ORVANE_PREFS_WRITER);
+    if (launcher.isEmpty()) {
+        process->start(writer, args);
+    } else {
+        process->start(launcher.front(), launcher.mid(1) + QStringList{writer} + args);
+    }
     if (!process->waitForStarted(5000)) {
         return nullptr;
     }
@@ -682,6 +819,48 @@ void TestPreferencesStore::sharedStoreUsesPlatformLocation() {
 #if defined(Q_OS_LINUX)
     const QString file = path(QStringLiteral("config/Orvane/Orvane.conf"));
     QVERIFY(fileHasLine(file, "themeMode=system"));
+#endif
+}
+
+void TestPreferencesStore::configFolderNotInUtf8IsUsedByItsBytes() {
+#if defined(Q_OS_LINUX)
+    // Qt's process environment holds only text, so the shell sets the byte 0xFF.
+    const QByteArray folder = QFile::encodeName(dir_->path()) + "/conf\xff";
+    const QStringList launcher{
+        QStringLiteral("/bin/sh"), QStringLiteral("-c"),
+        QStringLiteral("XDG_CONFIG_HOME=\"$(printf '%1/conf\\377')\" exec \"$0\" \"$@\"")
+            .arg(dir_->path())};
+    // Qt could not remove what it cannot name.
+    const auto removeFolder = qScopeGuard([&] {
+        ::unlink((folder + "/Orvane/Orvane.conf").constData());
+        ::rmdir((folder + "/Orvane").constData());
+        ::rmdir(folder.constData());
+    });
+    for (const char* write : {"str:themeMode=system", "int:undoLimit=5"}) {
+        const auto writer =
+            startWriter({QStringLiteral("-"), QStringLiteral("quit"), QString::fromLatin1(write)},
+                        {}, launcher);
+        QVERIFY(writer);
+        QVERIFY(writer->waitForFinished(HangMs));
+        QCOMPARE(writer->exitCode(), 0);
+    }
+
+    // The second run read what the first one wrote, and kept it.
+    const int fd = ::open((folder + "/Orvane/Orvane.conf").constData(), O_RDONLY | O_CLOEXEC);
+    QVERIFY(fd >= 0);
+    QByteArray text(4096, '\0');
+    const ssize_t size = ::read(fd, text.data(), text.size());
+    ::close(fd);
+    QVERIFY(size > 0);
+    text.truncate(size);
+    QVERIFY2(text.split('\n').contains("themeMode=system"), text.constData());
+    QVERIFY2(text.split('\n').contains("undoLimit=5"), text.constData());
+    // Nothing went to a folder named with U+FFFD in place of the byte.
+    struct stat st {};
+    const QByteArray replaced = QFile::encodeName(dir_->path()) + "/conf\xef\xbf\xbd";
+    QCOMPARE(::stat(replaced.constData(), &st), -1);
+#else
+    QSKIP("file names are text on this platform");
 #endif
 }
 
@@ -782,6 +961,139 @@ void TestPreferencesStore::quitEndsWhileAnotherWriterHoldsTheLock() {
     QCOMPARE(writer->exitStatus(), QProcess::NormalExit);
     QCOMPARE(writer->exitCode(), 0);
     QCOMPARE(readBytes(file), before);
+}
+
+void TestPreferencesStore::changeNotWrittenIsWrittenAtNextChance_data() {
+    QTest::addColumn<bool>("fullFilesystem"); // else a read-only folder
+    QTest::addColumn<QString>("chance");
+    QTest::addColumn<bool>("lands");
+
+    for (const bool full : {false, true}) {
+        const char* name = full ? "full filesystem" : "read-only folder";
+        QTest::addRow("%s, then the next write", name) << full << QStringLiteral("write") << true;
+        QTest::addRow("%s, then a retry", name) << full << QStringLiteral("retry") << true;
+        QTest::addRow("%s, then quit", name) << full << QStringLiteral("quit") << true;
+        QTest::addRow("%s until quit", name) << full << QStringLiteral("quit") << false;
+    }
+}
+
+void TestPreferencesStore::changeNotWrittenIsWrittenAtNextChance() {
+#ifdef Q_OS_UNIX
+    QFETCH(bool, fullFilesystem);
+    QFETCH(QString, chance);
+    QFETCH(bool, lands);
+    WriteBlocker blocker(fullFilesystem ? WriteBlocker::Kind::fullFilesystem
+                                        : WriteBlocker::Kind::readOnlyFolder,
+                         path(QStringLiteral("config")));
+    if (const QString reason = blocker.setUp(QStringLiteral(ORVANE_PREFS_WRITER)); !reason.isEmpty()) {
+        QSKIP(qPrintable(reason));
+    }
+    const QString file = path(QStringLiteral("config/settings.conf"));
+    const QByteArray before = "[General]\ndecimalPlaces=0\nundoLimit=0\n";
+    writeBytes(file, before);
+    QVERIFY(blocker.own(file));
+    QVERIFY(blocker.block());
+
+    const auto writer = startWriter({file, QStringLiteral("input")}, {}, blocker.launcher());
+    QVERIFY(writer);
+    const auto stop = qScopeGuard([&] {
+        writer->kill();
+        writer->waitForFinished();
+    });
+    QVERIFY(writeAndFlush(*writer, "int:decimalPlaces=2"));
+    QCOMPARE(readBytes(file), before);
+
+    if (lands) {
+        blocker.unblock();
+    }
+    if (chance == u"write") {
+        writer->write("bool:thousandsSep=true\n");
+        // The first file with the new change holds the earlier one too.
+        QTRY_VERIFY_WITH_TIMEOUT(fileHasLine(file, "thousandsSep=true"), HangMs);
+        QVERIFY(fileHasLine(file, "decimalPlaces=2"));
+    } else if (chance == u"retry") {
+        QTRY_VERIFY_WITH_TIMEOUT(fileHasLine(file, "decimalPlaces=2"), HangMs);
+    }
+    writer->closeWriteChannel();
+    QVERIFY2(writer->waitForFinished(HangMs), "still running after the window was closed");
+    QCOMPARE(writer->exitStatus(), QProcess::NormalExit);
+    QCOMPARE(writer->exitCode(), 0);
+    blocker.unblock();
+
+    // The next start.
+    const auto next = PreferencesStore::openFile(file);
+    QVERIFY(next);
+    QCOMPARE(next->readInt(orvane::prefkeys::DecimalPlaces), lands ? 2 : 0);
+    QCOMPARE(next->readInt(orvane::prefkeys::UndoLimit), 0);
+    if (!lands) {
+        QCOMPARE(readBytes(file), before);
+    }
+#else
+    QSKIP("needs POSIX permissions");
+#endif
+}
+
+void TestPreferencesStore::changeNotWrittenKeepsNewerValuesOfOtherWindows_data() {
+    QTest::addColumn<QByteArray>("other");     // the file as another window leaves it meanwhile
+    QTest::addColumn<QByteArray>("laterHere"); // a change made here after that, if any
+    QTest::addColumn<qint64>("places");
+    QTest::addColumn<qint64>("undoLimit");
+
+    QTest::newRow("another key changed there")
+        << QByteArray("[General]\ndecimalPlaces=0\nundoLimit=20\n") << QByteArray() << qint64(2)
+        << qint64(20);
+    QTest::newRow("the same key changed there later")
+        << QByteArray("[General]\ndecimalPlaces=4\nundoLimit=0\n") << QByteArray() << qint64(4)
+        << qint64(0);
+    QTest::newRow("the same key changed here again after that")
+        << QByteArray("[General]\ndecimalPlaces=4\nundoLimit=0\n")
+        << QByteArray("int:decimalPlaces=8") << qint64(8) << qint64(0);
+    QTest::newRow("the key set there to the value it had")
+        << QByteArray("[General]\ndecimalPlaces=0\nundoLimit=0\n") << QByteArray() << qint64(2)
+        << qint64(0);
+}
+
+void TestPreferencesStore::changeNotWrittenKeepsNewerValuesOfOtherWindows() {
+#ifdef Q_OS_UNIX
+    QFETCH(QByteArray, other);
+    QFETCH(QByteArray, laterHere);
+    QFETCH(qint64, places);
+    QFETCH(qint64, undoLimit);
+    WriteBlocker blocker(WriteBlocker::Kind::readOnlyFolder, path(QStringLiteral("config")));
+    if (const QString reason = blocker.setUp(QStringLiteral(ORVANE_PREFS_WRITER)); !reason.isEmpty()) {
+        QSKIP(qPrintable(reason));
+    }
+    const QString file = path(QStringLiteral("config/settings.conf"));
+    writeBytes(file, "[General]\ndecimalPlaces=0\nundoLimit=0\n");
+    QVERIFY(blocker.own(file));
+    QVERIFY(blocker.block());
+    const auto writer = startWriter({file, QStringLiteral("input")}, {}, blocker.launcher());
+    QVERIFY(writer);
+    const auto stop = qScopeGuard([&] {
+        writer->kill();
+        writer->waitForFinished();
+    });
+    QVERIFY(writeAndFlush(*writer, "int:decimalPlaces=2"));
+
+    // The other window can write where this one cannot; its file replaces this one's view.
+    writeBytes(file, other);
+    if (!laterHere.isEmpty()) {
+        QVERIFY(writeAndFlush(*writer, laterHere));
+    }
+    blocker.unblock();
+    QVERIFY(writeAndFlush(*writer, "bool:hapticEnabled=false"));
+    writer->closeWriteChannel();
+    QVERIFY(writer->waitForFinished(HangMs));
+    QCOMPARE(writer->exitCode(), 0);
+
+    const auto next = PreferencesStore::openFile(file);
+    QVERIFY(next);
+    QCOMPARE(next->readInt(orvane::prefkeys::DecimalPlaces), places);
+    QCOMPARE(next->readInt(orvane::prefkeys::UndoLimit), undoLimit);
+    QCOMPARE(next->readBool(orvane::prefkeys::HapticEnabled), false);
+#else
+    QSKIP("needs POSIX permissions");
+#endif
 }
 
 QTEST_GUILESS_MAIN(TestPreferencesStore)

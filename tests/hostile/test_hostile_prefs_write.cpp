@@ -4,6 +4,8 @@
 
 #include "hostile_files.h"
 
+#include "../app/app_test_support.h"
+
 #include "app/calculator_screen.h"
 #include "app/orvane_app.h"
 #include "app/preferences_store.h"
@@ -192,17 +194,18 @@ void TestHostilePrefsWrite::changeLandsWholeOrLeavesFile() {
         regular ? parsedCopy(file, path(QStringLiteral("before.conf"))) : std::nullopt;
 
     PreferencesStore::useFileForShared(file);
+    const int loadsFinished = PreferencesStore::sharedLoadsFinished();
     app_ = std::make_unique<OrvaneApp>();
     app_->show();
     CalculatorScreen* screen = app_->screen();
 
     bool delivered = false;
     PreferencesStore::obtainShared(this, [&](PreferencesStore&) { delivered = true; });
+    QTRY_COMPARE_WITH_TIMEOUT(PreferencesStore::sharedLoadsFinished(), loadsFinished + 1, 30000);
     if (loads) {
-        QTRY_VERIFY_WITH_TIMEOUT(delivered, 30000);
+        QTRY_VERIFY(delivered);
     } else {
-        // Nothing tells when a refused load is over; this is far longer than a load takes.
-        QTest::qWait(500);
+        QVERIFY(eventLoopTurn());
         QVERIFY(!delivered);
     }
     if (!special.isEmpty() && isFifo(special)) {
@@ -219,15 +222,18 @@ void TestHostilePrefsWrite::changeLandsWholeOrLeavesFile() {
     screen->changeSetting(Settings{.decimalPlaces = 2}, Setting::decimalPlaces);
     QCOMPARE(screen->settings().decimalPlaces, 2);
     bool flushed = false;
+    const int loadsStarted = PreferencesStore::sharedLoadsStarted();
     PreferencesStore::obtainShared(this, [&](PreferencesStore& s) {
         s.flush();
         flushed = true;
     });
-    if (!loads) {
-        QTest::qWait(300);
-    }
-    if (loads || delivered) {
+    if (loads) {
         QTRY_VERIFY_WITH_TIMEOUT(flushed, 30000);
+    } else {
+        // A refused store stays refused: no second load, and no answer to write through.
+        QVERIFY(eventLoopTurn());
+        QVERIFY(!flushed);
+        QCOMPARE(PreferencesStore::sharedLoadsStarted(), loadsStarted);
     }
 
     if (!special.isEmpty()) {

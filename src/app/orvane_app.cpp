@@ -15,7 +15,9 @@
 #include <QCoreApplication>
 #include <QGuiApplication>
 #include <QLocale>
+#include <QApplication>
 #include <QScreen>
+#include <QScrollArea>
 #include <QVBoxLayout>
 #include <QVariantAnimation>
 
@@ -27,6 +29,8 @@ constexpr int ThemeChangeMs = 200;
 constexpr QSize StartSize(360, 640);
 // Small enough for a corner of the screen, large enough that every key label stays readable.
 constexpr QSize MinimumSize(280, 480);
+// Room shown around a key scrolled into view, for its focus ring.
+constexpr int FocusMargin = 4;
 
 } // namespace
 
@@ -79,9 +83,21 @@ OrvaneApp::OrvaneApp(QWidget* parent)
     haptics_ = createPlatformHaptics();
     screen_ = new CalculatorScreen(
         themeMode_, [this](ThemeSetting mode) { onThemeModeChanged(mode); }, haptics_.get(), this);
+    // Where the window is smaller than the screen's least size (a small screen, a large scale
+    // factor) the screen scrolls rather than losing keys; at any larger size it fills the window.
+    auto* scroll = new QScrollArea(this);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setWidgetResizable(true);
+    scroll->setWidget(screen_);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(screen_);
+    layout->addWidget(scroll);
+    // A key that gets the keyboard focus (Tab, the arrows, a screen reader) scrolls into view.
+    connect(qApp, &QApplication::focusChanged, scroll, [scroll](QWidget*, QWidget* now) {
+        if (now != nullptr && scroll->widget()->isAncestorOf(now)) {
+            scroll->ensureWidgetVisible(now, FocusMargin, FocusMargin);
+        }
+    });
 
     if (IdleFrameSync::wanted()) {
         new IdleFrameSync(this);

@@ -86,7 +86,7 @@ void TestOrvaneApp::windowFrame() {
     QVERIFY(app_->height() >= 560 && app_->height() <= 720);
     QVERIFY(app_->minimumWidth() > 0 && app_->minimumHeight() > 0);
     QVERIFY(app_->screen());
-    QCOMPARE(app_->screen()->parentWidget(), app_.get());
+    QCOMPARE(app_->screen()->window(), app_.get());
 }
 
 void TestOrvaneApp::startsDarkThenTakesStoredTheme_data() {

@@ -224,8 +224,8 @@ void CalculatorScreen::resizeEvent(QResizeEvent* event) {
 }
 
 void CalculatorScreen::layoutPanels() {
-    const ScreenLayout at = screenLayout(height(), grid_->minimumSizeHint().height(),
-                                         panel::RowHeight, DividerHeight);
+    const ScreenLayout at =
+        screenLayout(height(), grid_->minimumSizeHint().height(), panel::RowHeight, DividerHeight);
     display_->setRowCount(at.panelRows);
     // The divider is painted into the gap between the two.
     display_->setGeometry(0, 0, width(), at.panelHeight);

@@ -11,11 +11,11 @@
 #include "keypad/haptics.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QGuiApplication>
 #include <QLocale>
-#include <QApplication>
 #include <QScreen>
 #include <QScrollArea>
 #include <QVBoxLayout>

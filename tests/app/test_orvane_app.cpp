@@ -277,7 +277,6 @@ void TestOrvaneApp::settingsSheetFitsEveryWindowSize() {
     }
 }
 
-
 void TestOrvaneApp::smallWindowScrollsToEveryKey_data() {
     QTest::addColumn<QSize>("size");
     QTest::addColumn<int>("panelRows");
@@ -350,8 +349,7 @@ void TestOrvaneApp::smallWindowScrollsToEveryKey() {
     }
     QCOMPARE(QApplication::focusWidget(), grid->button("AC"));
     const QRect acInView(grid->button("AC")->mapTo(view, QPoint()), grid->button("AC")->size());
-    QVERIFY((acInView & view->rect()).height() ==
-            std::min(acInView.height(), view->height()));
+    QVERIFY((acInView & view->rect()).height() == std::min(acInView.height(), view->height()));
 }
 
 QTEST_MAIN(TestOrvaneApp)

@@ -684,8 +684,8 @@ void TestStackDisplay::fewerRowsKeepTheBottomOnes() {
     // And all four come back.
     display_->setRowCount(4);
     QCOMPARE(display_->height(), 192);
-    QCOMPARE(label->text(), depth > (entering ? 3 : 4) ? QStringLiteral("depth %1").arg(depth)
-                                                       : QString());
+    QCOMPARE(label->text(),
+             depth > (entering ? 3 : 4) ? QStringLiteral("depth %1").arg(depth) : QString());
     for (std::size_t place = 0; place < StackDisplay::PlaceCount; ++place) {
         QVERIFY(display_->rowView(place)->isVisible());
     }

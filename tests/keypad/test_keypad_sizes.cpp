@@ -72,8 +72,8 @@ void TestKeypadSizes::shortRowsKeepTheirMinimum_data() {
     // 250 would give half rows of 21: the command row keeps 22 and the others share the rest.
     QTest::newRow("half rows held") << 250 << Usual << "21 22 41 42 41 42 41";
     QTest::newRow("half rows held, full rows just fit") << 228 << Usual << "21 22 37 37 37 37 37";
-    QTest::newRow("a tall row holds, the others share") << 300 << RowHeights{10, 10, 200, 10, 10, 10, 10}
-                                                        << "10 10 200 20 20 20 20";
+    QTest::newRow("a tall row holds, the others share")
+        << 300 << RowHeights{10, 10, 200, 10, 10, 10, 10} << "10 10 200 20 20 20 20";
     QTest::newRow("nothing to share: every row at its minimum")
         << 100 << Usual << "21 22 37 37 37 37 37";
     QTest::newRow("no height at all") << 0 << Usual << "21 22 37 37 37 37 37";

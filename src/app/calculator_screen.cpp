@@ -2,6 +2,7 @@
 
 #include "app/clipboard_reader.h"
 #include "app/preferences_store.h"
+#include "app/screen_layout.h"
 #include "app/settings_sheet.h"
 #include "display/number_format.h"
 #include "display/stack_display.h"
@@ -13,7 +14,6 @@
 #include <QCoreApplication>
 #include <QKeyEvent>
 #include <QPainter>
-#include <QVBoxLayout>
 
 namespace orvane {
 
@@ -60,12 +60,7 @@ CalculatorScreen::CalculatorScreen(ThemeSetting themeMode,
     connect(grid_, &ButtonGrid::keyPressed, this, &CalculatorScreen::onButton);
     connect(grid_, &ButtonGrid::settingsRequested, this, &CalculatorScreen::openSettings);
     addDesktopActions();
-
-    auto* column = new QVBoxLayout(this);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(DividerHeight); // the divider is painted into this gap
-    column->addWidget(display_);
-    column->addWidget(grid_, 1);
+    layoutPanels();
 
     refresh();
 
@@ -223,6 +218,39 @@ bool CalculatorScreen::eventFilter(QObject* watched, QEvent* event) {
                                  [this](std::string_view label) { onButton(label); });
     }
     return QWidget::eventFilter(watched, event);
+}
+
+QSize CalculatorScreen::minimumSizeHint() const {
+    const QSize keypad = grid_->minimumSizeHint();
+    return {keypad.width(), minimumScreenHeight(keypad.height(), panel::RowHeight, DividerHeight)};
+}
+
+QSize CalculatorScreen::sizeHint() const {
+    const QSize keypad = grid_->sizeHint();
+    return {keypad.width(), panel::Height + DividerHeight + keypad.height()};
+}
+
+bool CalculatorScreen::event(QEvent* event) {
+    if (event->type() == QEvent::LayoutRequest) {
+        // The keypad's minimum changed (a font change): the screen's follows.
+        updateGeometry();
+        layoutPanels();
+    }
+    return QWidget::event(event);
+}
+
+void CalculatorScreen::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    layoutPanels();
+}
+
+void CalculatorScreen::layoutPanels() {
+    const ScreenLayout at =
+        screenLayout(height(), grid_->minimumSizeHint().height(), panel::RowHeight, DividerHeight);
+    display_->setRowCount(at.panelRows);
+    // The divider is painted into the gap between the two.
+    display_->setGeometry(0, 0, width(), at.panelHeight);
+    grid_->setGeometry(0, at.keypadTop, width(), at.keypadHeight);
 }
 
 QColor CalculatorScreen::pageColor() const {

@@ -27,6 +27,8 @@ class StackDisplay;
 // The app's one screen: the stack display, a divider and the keypad, over one engine.
 // It owns the engine and the display and haptic settings, loads them from the preferences
 // at start, takes keys from the keypad and from the physical keyboard, and opens the settings.
+// On a short screen the stack panel gives up rows first (down to two), then the keypad's rows
+// shrink to their minimum; its minimum size is that, and what holds it scrolls below it.
 class CalculatorScreen : public QWidget {
     Q_OBJECT
 
@@ -78,13 +80,22 @@ public:
     // then stored; a theme change goes to the root instead, which applies and stores it.
     void changeSetting(const Settings& values, Setting which);
 
+    // The least size at which every key's label fits inside its face and the stack panel
+    // keeps two rows.
+    QSize minimumSizeHint() const override;
+    QSize sizeHint() const override;
+
 protected:
+    bool event(QEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
     // The physical keyboard: mapped keys go to onButton() and are consumed.
     bool eventFilter(QObject* watched, QEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
 
 private:
     void refresh();
+    // Places the panel and the keypad for the current height; on resize only.
+    void layoutPanels();
     void addDesktopActions();
     void onPasted(const ClipboardText& pasted);
     // Puts the setting `which` of settings_ into the engine and the keypad.

@@ -11,11 +11,13 @@
 #include "keypad/haptics.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QGuiApplication>
 #include <QLocale>
 #include <QScreen>
+#include <QScrollArea>
 #include <QVBoxLayout>
 #include <QVariantAnimation>
 
@@ -25,8 +27,10 @@ namespace {
 
 constexpr int ThemeChangeMs = 200;
 constexpr QSize StartSize(360, 640);
-// Small enough for a corner of the screen, large enough that every key label stays readable.
+// Small enough for a corner of the screen; wider where the keys' labels need it.
 constexpr QSize MinimumSize(280, 480);
+// Room shown around a key scrolled into view, for its focus ring.
+constexpr int FocusMargin = 4;
 
 } // namespace
 
@@ -36,11 +40,6 @@ OrvaneApp::OrvaneApp(QWidget* parent)
     , lightPalette_(fusionPalette(false)) {
     setWindowTitle(QStringLiteral("Orvane"));
     setLocale(QLocale(QLocale::English, QLocale::UnitedStates));
-    // Never larger than the screen, also at large scale factors, so every key stays reachable.
-    const QScreen* display = QWidget::screen();
-    const QRect available = display != nullptr ? display->availableGeometry() : QRect();
-    setMinimumSize(fitToScreen(MinimumSize, available));
-    resize(fitToScreen(StartSize, available));
     auto* quit = new QAction(QStringLiteral("Quit"), this);
     quit->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q));
     connect(quit, &QAction::triggered, this, &QWidget::close);
@@ -79,9 +78,29 @@ OrvaneApp::OrvaneApp(QWidget* parent)
     haptics_ = createPlatformHaptics();
     screen_ = new CalculatorScreen(
         themeMode_, [this](ThemeSetting mode) { onThemeModeChanged(mode); }, haptics_.get(), this);
+    // Where the window is smaller than the screen's least size (a small screen, a large scale
+    // factor) the screen scrolls rather than losing keys; at any larger size it fills the window.
+    auto* scroll = new QScrollArea(this);
+    scroll->setFrameShape(QFrame::NoFrame);
+    // No tab stop of its own: Tab goes from key to key as before.
+    scroll->setFocusPolicy(Qt::NoFocus);
+    scroll->setWidgetResizable(true);
+    scroll->setWidget(screen_);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(screen_);
+    layout->addWidget(scroll);
+    // Never smaller than the screen's content needs, where the screen allows: every label
+    // inside its key; never larger than the screen, also at large scale factors.
+    const QScreen* display = QWidget::screen();
+    const QRect available = display != nullptr ? display->availableGeometry() : QRect();
+    setMinimumSize(fitToScreen(MinimumSize.expandedTo(screen_->minimumSizeHint()), available));
+    resize(fitToScreen(StartSize, available));
+    // A key that gets the keyboard focus (Tab, the arrows, a screen reader) scrolls into view.
+    connect(qApp, &QApplication::focusChanged, scroll, [scroll](QWidget*, QWidget* now) {
+        if (now != nullptr && scroll->widget()->isAncestorOf(now)) {
+            scroll->ensureWidgetVisible(now, FocusMargin, FocusMargin);
+        }
+    });
 
     if (IdleFrameSync::wanted()) {
         new IdleFrameSync(this);

@@ -19,7 +19,8 @@ class SystemAppearance;
 
 // The app root and its window: owns the theme setting, the two themes and the animated
 // change between them, and shows the calculator screen as its only content. The window
-// opens no larger than the screen, comes back where it was closed, and Ctrl+Q closes it.
+// opens no larger than the screen, comes back where it was closed, and Ctrl+Q closes it; where
+// it is smaller than the screen's least size, the content scrolls and follows the focus.
 class OrvaneApp : public QWidget {
     Q_OBJECT
 

@@ -76,11 +76,32 @@ void StackDisplay::setInputs(const ValueStack& stack, std::string_view buffer, b
         ++messageGeneration_;
         message_->hide();
     }
-    const QString depth = QString::fromStdString(depthText(stack.size(), entering));
+    stackDepth_ = stack.size();
+    entering_ = entering;
+    refreshDepth();
+}
+
+void StackDisplay::setRowCount(int rows) {
+    rows = std::clamp(rows, 2, static_cast<int>(PlaceCount));
+    if (rows == rowCount_) {
+        return;
+    }
+    rowCount_ = rows;
+    const std::size_t hidden = PlaceCount - static_cast<std::size_t>(rows);
+    for (std::size_t place = 0; place < PlaceCount; ++place) {
+        views_[place]->setVisible(place >= hidden);
+    }
+    setFixedHeight(rows * panel::RowHeight);
+    refreshDepth();
+}
+
+void StackDisplay::refreshDepth() {
+    const QString depth = QString::fromStdString(
+        depthText(stackDepth_, entering_, static_cast<std::size_t>(rowCount_)));
     if (depth != depth_->text()) {
         depth_->setText(depth);
         depth_->setAccessibleName(
-            depth.isEmpty() ? QString() : QStringLiteral("Stack depth: %1").arg(stack.size()));
+            depth.isEmpty() ? QString() : QStringLiteral("Stack depth: %1").arg(stackDepth_));
         depth_->adjustSize();
         depth_->setVisible(!depth.isEmpty());
         depth_->raise();
@@ -115,7 +136,7 @@ void StackDisplay::paintEvent(QPaintEvent*) {
 void StackDisplay::resizeEvent(QResizeEvent* event) {
     QWidget::resizeEvent(event);
     const int left = panel::SideMargin + panel::LabelWidth + panel::Gap;
-    message_->setGeometry(left, (panel::RowCount - 1) * panel::RowHeight,
+    message_->setGeometry(left, height() - panel::RowHeight,
                           std::max(0, width() - left - panel::SideMargin), panel::RowHeight);
 }
 

@@ -30,7 +30,8 @@ using DelayRunner = std::function<void(std::chrono::milliseconds delay, std::fun
 
 // The panel at the top of the calculator screen: the top four stack levels, or three
 // levels and the number being typed. A double click on a stack row copies the text it
-// shows and says "copied" there for one second. Fixed height, same look in every theme.
+// shows and says "copied" there for one second. Four rows high, same look in every theme; on a
+// screen too short for that it may show only its bottom rows (setRowCount()).
 // To accessibility clients it is "Stack", with one static text per row (see PanelRowView).
 // When the stack holds more levels than it shows, a dim "depth 7" in the top left corner
 // says how many (a static text "Stack depth: 7").
@@ -51,6 +52,11 @@ public:
     // while it holds a stack row; the bottom place's stack row ends when entry starts.
     void setInputs(const ValueStack& stack, std::string_view buffer, bool entering,
                    std::int64_t decimalPlaces, bool thousandsSep);
+
+    // Shows only the bottom `rows` places (2..4; level 1 and the row below or above it at
+    // least), and takes their height; the depth in the corner then counts the hidden levels too.
+    void setRowCount(int rows);
+    int rowCount() const noexcept { return rowCount_; }
 
     // Copies what level 1 shows, as a double click on its row does ("copied" follows); while
     // a number is being typed, the typed number as shown, without a notice.
@@ -92,12 +98,16 @@ private:
     void showNotice(std::size_t place, std::uint64_t generation);
     void endNotice(std::size_t place, std::uint64_t generation);
     void refreshRow(std::size_t place);
+    void refreshDepth();
     void writeSystemClipboard(const QString& text, std::function<void(bool)> done);
 
     PanelRows rows_{};
     std::array<Place, PlaceCount> places_{};
     std::array<detail::PanelRowView*, PlaceCount> views_{};
     QLabel* depth_ = nullptr;
+    std::size_t stackDepth_ = 0;
+    bool entering_ = false;
+    int rowCount_ = panel::RowCount;
     QLabel* message_ = nullptr;
     std::uint64_t messageGeneration_ = 0;
     ClipboardWriter clipboardWriter_;

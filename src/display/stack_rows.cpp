@@ -109,8 +109,9 @@ std::string accessibleText(const PanelRow& row, bool copied) {
     return "Level " + stackRow.label + ": " + shown;
 }
 
-std::string depthText(std::size_t depth, bool entering) {
-    const std::size_t shown = entering ? panel::RowCount - 1 : panel::RowCount;
+std::string depthText(std::size_t depth, bool entering, std::size_t rows) {
+    const std::size_t all = std::min<std::size_t>(rows, panel::RowCount);
+    const std::size_t shown = entering && all > 0 ? all - 1 : all;
     return depth > shown ? "depth " + std::to_string(depth) : std::string();
 }
 

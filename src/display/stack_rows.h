@@ -128,7 +128,8 @@ FittedValue fitValue(std::string_view text, double room, int normalSize, bool ke
                      const TextWidth& widthOf);
 
 // The stack depth for the panel's corner, "depth 7", when the stack holds more levels than
-// the panel shows (four, or three while a number is typed); empty otherwise.
-std::string depthText(std::size_t depth, bool entering);
+// the panel shows: its `rows` bottom rows, the last of them the input row while a number is
+// typed (so four levels, or three while typing, in the whole panel); empty otherwise.
+std::string depthText(std::size_t depth, bool entering, std::size_t rows = panel::RowCount);
 
 } // namespace orvane

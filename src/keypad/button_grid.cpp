@@ -134,6 +134,7 @@ ButtonGrid::ButtonGrid(Haptics* haptics, QWidget* parent)
     ring_ = new FocusRing(this);
     hold_ = new HoldProgress(this);
     setInputs(inputs_);
+    measureKeys();
 }
 
 ButtonGrid::~ButtonGrid() = default;
@@ -194,8 +195,42 @@ QSize ButtonGrid::sizeHint() const {
     return {360, 480};
 }
 
+QSize ButtonGrid::minimumSizeHint() const {
+    return {minimumWidth_, detail::minimumKeypadHeight(rowMinimums_)};
+}
+
 void ButtonGrid::resizeEvent(QResizeEvent* event) {
     QWidget::resizeEvent(event);
+    layoutKeys();
+}
+
+void ButtonGrid::changeEvent(QEvent* event) {
+    QWidget::changeEvent(event);
+    if (event->type() == QEvent::FontChange) {
+        measureKeys();
+    }
+}
+
+void ButtonGrid::measureKeys() {
+    detail::RowHeights heights{};
+    int width = 0;
+    for (std::size_t r = 0; r < detail::RowCount; ++r) {
+        int keyWidth = 0;
+        for (const CalcButton* key : rows_[r]) {
+            const QSizeF label = key->labelSize();
+            const detail::BtnStyle style = key->definition().style;
+            keyWidth = std::max(keyWidth, detail::keyMinimumWidth(label.width(), style));
+            heights[r] = std::max(heights[r], detail::keyMinimumHeight(label.height(), style));
+        }
+        // Keys share a row equally, so the widest label sets every key's width.
+        width = std::max(width, keyWidth * static_cast<int>(rows_[r].size()));
+    }
+    if (heights == rowMinimums_ && width == minimumWidth_) {
+        return;
+    }
+    rowMinimums_ = heights;
+    minimumWidth_ = width;
+    updateGeometry();
     layoutKeys();
 }
 
@@ -277,10 +312,10 @@ void ButtonGrid::placeRing() {
 
 void ButtonGrid::layoutKeys() {
     const int w = width();
-    const int h = height();
+    const detail::RowEdges edges = detail::rowEdges(height(), rowMinimums_);
     for (std::size_t r = 0; r < detail::RowCount; ++r) {
-        const int top = detail::rowEdge(h, r);
-        const int bottom = detail::rowEdge(h, r + 1);
+        const int top = edges[r];
+        const int bottom = edges[r + 1];
         const std::size_t count = rows_[r].size();
         for (std::size_t c = 0; c < count; ++c) {
             const int left = detail::columnEdge(w, c, count);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "keypad/key_rules.h"
+#include "keypad/keypad_sizes.h"
 
 #include <QWidget>
 
@@ -48,6 +49,11 @@ public:
     double holdProgress() const;
 
     QSize sizeHint() const override;
+    // The least size at which every key's label fits inside its face at the font in force.
+    // Below its height rows keep their minimum and the keypad runs past its bottom.
+    QSize minimumSizeHint() const override;
+    // The least height of each row, top to bottom.
+    const detail::RowHeights& rowMinimums() const noexcept { return rowMinimums_; }
 
 signals:
     // The label of every accepted tap (one of orvane::keys).
@@ -57,18 +63,23 @@ signals:
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
+    void changeEvent(QEvent* event) override;
     // Follows the keys' focus to place the ring; the arrows on a focused key move the focus
     // to the nearest key in their direction.
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void layoutKeys();
+    // Finds the rows' least heights and the least width from the labels; on a font change only.
+    void measureKeys();
     void placeRing();
     void placeHoldProgress();
     void moveFocus(const CalcButton* from, int key);
 
     std::array<std::vector<CalcButton*>, detail::RowCount> rows_;
     GridInputs inputs_;
+    detail::RowHeights rowMinimums_{};
+    int minimumWidth_ = 0;
     QWidget* ring_ = nullptr;
     QWidget* hold_ = nullptr;
 };

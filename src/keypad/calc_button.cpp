@@ -163,11 +163,23 @@ QRectF CalcButton::faceRect() const {
     return QRectF(rect()).adjusted(m, m, -m, -m);
 }
 
+QFont CalcButton::makeLabelFont() const {
+    QFont f = font();
+    f.setPixelSize(static_cast<int>(std::lround(detail::fontSize(def_.label))));
+    f.setWeight(static_cast<QFont::Weight>(detail::LabelWeight));
+    f.setLetterSpacing(QFont::AbsoluteSpacing, detail::letterSpacing(def_.label));
+    return f;
+}
+
+QSizeF CalcButton::labelSize() const {
+    QStaticText measured(text());
+    measured.setTextFormat(Qt::PlainText);
+    measured.prepare(QTransform(), makeLabelFont());
+    return measured.size();
+}
+
 void CalcButton::prepareLabel() {
-    labelFont_ = font();
-    labelFont_.setPixelSize(static_cast<int>(std::lround(detail::fontSize(def_.label))));
-    labelFont_.setWeight(static_cast<QFont::Weight>(detail::LabelWeight));
-    labelFont_.setLetterSpacing(QFont::AbsoluteSpacing, detail::letterSpacing(def_.label));
+    labelFont_ = makeLabelFont();
     labelText_.setText(text());
     labelText_.setTextFormat(Qt::PlainText);
     labelText_.prepare(QTransform(), labelFont_);

@@ -73,6 +73,9 @@ public:
 
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
+    // The label's line as it is drawn (its advance by ascent plus descent), in logical pixels.
+    // Measured on each call: for layout, never for painting.
+    QSizeF labelSize() const;
 
 signals:
     // After the haptic request, on every accepted tap; the label is the key's own.
@@ -96,6 +99,7 @@ private:
     void applyDescription();
     void applyToolTip();
     QRectF faceRect() const;
+    QFont makeLabelFont() const;
     void prepareLabel();
     // The label centred on the face at `face`, in its current colour.
     void paintLabel(QPainter& painter, const QRectF& face) const;

@@ -4,6 +4,9 @@
 #include "app/settings.h"
 #include "app/settings_sheet.h"
 #include "app_test_support.h"
+#include "display/stack_display.h"
+#include "keypad/button_grid.h"
+#include "keypad/calc_button.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -35,6 +38,8 @@ private slots:
     void ctrlQCloses();
     void settingsSheetFitsEveryWindowSize_data();
     void settingsSheetFitsEveryWindowSize();
+    void smallWindowScrollsToEveryKey_data();
+    void smallWindowScrollsToEveryKey();
 
 private:
     std::unique_ptr<QTemporaryDir> dir_;
@@ -86,7 +91,7 @@ void TestOrvaneApp::windowFrame() {
     QVERIFY(app_->height() >= 560 && app_->height() <= 720);
     QVERIFY(app_->minimumWidth() > 0 && app_->minimumHeight() > 0);
     QVERIFY(app_->screen());
-    QCOMPARE(app_->screen()->parentWidget(), app_.get());
+    QCOMPARE(app_->screen()->window(), app_.get());
 }
 
 void TestOrvaneApp::startsDarkThenTakesStoredTheme_data() {
@@ -191,7 +196,7 @@ void TestOrvaneApp::windowComesBackWhereItWasClosed() {
     waitForLoad();
     QTRY_COMPARE(app_->geometry(), placed);
 
-    app_->setGeometry(50, 60, 300, 520);
+    app_->setGeometry(50, 60, 330, 520);
     app_->close();
     auto s = test::storedOnDisk(this, prefsPath_,
                                 dir_->filePath(QStringLiteral("copy-%1.conf").arg(++copies_)));
@@ -200,7 +205,7 @@ void TestOrvaneApp::windowComesBackWhereItWasClosed() {
                    int(s->readInt(prefkeys::WindowY).value_or(-1)),
                    int(s->readInt(prefkeys::WindowWidth).value_or(-1)),
                    int(s->readInt(prefkeys::WindowHeight).value_or(-1))),
-             QRect(50, 60, 300, 520));
+             QRect(50, 60, 330, 520));
 }
 
 void TestOrvaneApp::ctrlQCloses() {
@@ -270,6 +275,81 @@ void TestOrvaneApp::settingsSheetFitsEveryWindowSize() {
             placed.push_back(inContent);
         }
     }
+}
+
+void TestOrvaneApp::smallWindowScrollsToEveryKey_data() {
+    QTest::addColumn<QSize>("size");
+    QTest::addColumn<int>("panelRows");
+    QTest::addColumn<bool>("scrolls");
+
+    QTest::newRow("360x640, as it opens") << QSize(360, 640) << 4 << false;
+    QTest::newRow("360x400: three panel rows") << QSize(360, 400) << 3 << false;
+    QTest::newRow("360x330: two panel rows") << QSize(360, 330) << 2 << false;
+    QTest::newRow("1024x768 at scale 3") << QSize(341, 256) << 2 << true;
+    QTest::newRow("1024x768 at scale 4") << QSize(256, 192) << 2 << true;
+    QTest::newRow("100x100") << QSize(100, 100) << 2 << true;
+    QTest::newRow("100x100 at scale 4") << QSize(25, 25) << 2 << true;
+}
+
+void TestOrvaneApp::smallWindowScrollsToEveryKey() {
+    QFETCH(QSize, size);
+    QFETCH(int, panelRows);
+    QFETCH(bool, scrolls);
+
+    app_ = std::make_unique<OrvaneApp>();
+    // As on a screen of that size, which the window's minimum gives way to.
+    app_->setMinimumSize(0, 0);
+    app_->resize(size);
+    app_->show();
+    QVERIFY(QTest::qWaitForWindowActive(app_.get()));
+    CalculatorScreen* screen = app_->screen();
+    // Every key takes taps, and so the focus: two levels, six registers, a number being typed.
+    for (const char* label : {"1", "ENTER", "2", "ENTER"}) {
+        screen->onButton(label);
+    }
+    for (const char* m : {"M1", "M2", "M3", "M4", "M5", "M6"}) {
+        screen->onButton("STO");
+        screen->onButton(m);
+    }
+    screen->onButton("3");
+
+    auto* scroll = qobject_cast<QScrollArea*>(screen->parentWidget()->parentWidget());
+    QVERIFY(scroll);
+    QWidget* view = scroll->viewport();
+    QCOMPARE(screen->display()->rowCount(), panelRows);
+    const QSize least = screen->minimumSizeHint();
+    QCOMPARE(screen->size(), view->size().expandedTo(least));
+    QCOMPARE(screen->size() != view->size(), scrolls);
+    if (!scrolls) {
+        QCOMPARE(screen->size(), app_->size());
+    }
+    // The keypad never gets less than its labels need.
+    ButtonGrid* grid = screen->grid();
+    QVERIFY(grid->height() >= grid->minimumSizeHint().height());
+    QVERIFY(grid->width() >= grid->minimumSizeHint().width());
+
+    const QList<CalcButton*> keys = grid->findChildren<CalcButton*>();
+    QCOMPARE(keys.size(), 6 + 6 + 5 * 4);
+    for (CalcButton* key : keys) {
+        QVERIFY(key->isEnabled());
+        key->setFocus(Qt::TabFocusReason);
+        QCOMPARE(QApplication::focusWidget(), key);
+        // Focus brings the key into view: wholly where it fits, else as much of it as fits.
+        const QRect inView(key->mapTo(view, QPoint()), key->size());
+        const QRect seen = inView & view->rect();
+        QVERIFY2(seen.width() == std::min(inView.width(), view->width()) &&
+                     seen.height() == std::min(inView.height(), view->height()),
+                 qPrintable(key->text()));
+        QVERIFY(grid->focusRing()->isVisible());
+    }
+    // The arrows move the focus, and the view follows it down to the last row.
+    grid->button("M1")->setFocus(Qt::TabFocusReason);
+    for (int i = 0; i < 6; ++i) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Down);
+    }
+    QCOMPARE(QApplication::focusWidget(), grid->button("AC"));
+    const QRect acInView(grid->button("AC")->mapTo(view, QPoint()), grid->button("AC")->size());
+    QVERIFY((acInView & view->rect()).height() == std::min(acInView.height(), view->height()));
 }
 
 QTEST_MAIN(TestOrvaneApp)

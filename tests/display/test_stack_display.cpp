@@ -152,6 +152,8 @@ private slots:
     void pixels();
     void depthShowsWhenLevelsAreHidden_data();
     void depthShowsWhenLevelsAreHidden();
+    void fewerRowsKeepTheBottomOnes_data();
+    void fewerRowsKeepTheBottomOnes();
     void wideValueStaysInItsColumn();
     void longValuesShrinkBeforeTheyAreCut_data();
     void longValuesShrinkBeforeTheyAreCut();
@@ -637,6 +639,71 @@ void TestStackDisplay::depthShowsWhenLevelsAreHidden() {
     }
     // A double click in the corner still reaches the top row under it.
     QCOMPARE(display_->childAt(QPoint(20, 6)), display_->rowView(0));
+}
+
+void TestStackDisplay::fewerRowsKeepTheBottomOnes_data() {
+    QTest::addColumn<int>("rows");
+    QTest::addColumn<int>("depth");
+    QTest::addColumn<bool>("entering");
+    QTest::addColumn<QString>("text");
+
+    QTest::newRow("three rows, three levels") << 3 << 3 << false << "";
+    QTest::newRow("three rows, four levels") << 3 << 4 << false << "depth 4";
+    QTest::newRow("two rows, two levels") << 2 << 2 << false << "";
+    QTest::newRow("two rows, three levels") << 2 << 3 << false << "depth 3";
+    QTest::newRow("two rows while typing on one level") << 2 << 1 << true << "";
+    QTest::newRow("two rows while typing on two levels") << 2 << 2 << true << "depth 2";
+    QTest::newRow("one row asked for: two kept") << 1 << 3 << false << "depth 3";
+}
+
+void TestStackDisplay::fewerRowsKeepTheBottomOnes() {
+    QFETCH(int, rows);
+    QFETCH(int, depth);
+    QFETCH(bool, entering);
+    QFETCH(QString, text);
+
+    QList<double> levels;
+    for (int i = 0; i < depth; ++i) {
+        levels << 10.0 + i;
+    }
+    setStack(levels, entering, QStringLiteral("5"));
+    display_->setRowCount(rows);
+    const int kept = std::max(rows, 2);
+    QCOMPARE(display_->rowCount(), kept);
+    QCOMPARE(display_->height(), 48 * kept);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+
+    // The bottom places stay, from the top of the panel down; level 1 and the row below it
+    // (the input row while typing) are always among them.
+    const std::size_t hidden = StackDisplay::PlaceCount - static_cast<std::size_t>(kept);
+    for (std::size_t place = 0; place < StackDisplay::PlaceCount; ++place) {
+        QCOMPARE(display_->rowView(place)->isVisible(), place >= hidden);
+        if (place >= hidden) {
+            QCOMPARE(display_->rowView(place)->geometry(),
+                     QRect(16, 48 * static_cast<int>(place - hidden), display_->width() - 32, 48));
+        }
+    }
+    QCOMPARE(shown(StackDisplay::PlaceCount - 1),
+             entering ? QStringLiteral("Input: 5") : QStringLiteral("Level 1: 10"));
+
+    // The corner counts the levels out of view, hidden rows included.
+    QLabel* label = display_->depthLabel();
+    QCOMPARE(label->text(), text);
+    QCOMPARE(label->isVisible(), !text.isEmpty());
+    QVERIFY(display_->rect().contains(label->geometry()) || text.isEmpty());
+
+    // A message still lands on level 1's row.
+    display_->showMessage(QStringLiteral("not a number"));
+    QCOMPARE(display_->messageLabel()->geometry().top(), 48 * (kept - 1));
+
+    // And all four come back.
+    display_->setRowCount(4);
+    QCOMPARE(display_->height(), 192);
+    QCOMPARE(label->text(),
+             depth > (entering ? 3 : 4) ? QStringLiteral("depth %1").arg(depth) : QString());
+    for (std::size_t place = 0; place < StackDisplay::PlaceCount; ++place) {
+        QVERIFY(display_->rowView(place)->isVisible());
+    }
 }
 
 void TestStackDisplay::longValuesShrinkBeforeTheyAreCut_data() {

@@ -12,6 +12,7 @@
 #include <QtTest>
 
 #include <memory>
+#include <numeric>
 #include <set>
 #include <string>
 #include <vector>
@@ -73,6 +74,8 @@ private slots:
     void refusedKeyShowsNoPress();
 
     void rowsFillTheHeight();
+    void labelsStayInsideTheirFaces_data();
+    void labelsStayInsideTheirFaces();
     void storeKeyTakesEnterStyleWhileArmed();
     void rebuildRepaintsOnlyChangedKeys();
 
@@ -336,6 +339,58 @@ void TestButtonGrid::rowsFillTheHeight() {
     QCOMPARE(key(k::Add)->geometry().right(), 362);
     QCOMPARE(key(k::M6)->geometry().right(), 362);
     QCOMPARE(key(k::Enter)->geometry().top(), key(k::Undo)->geometry().bottom() + 1);
+}
+
+void TestButtonGrid::labelsStayInsideTheirFaces_data() {
+    // 0 and below stand for the grid's least width or height and that many pixels more.
+    QTest::addColumn<QSize>("size");
+
+    QTest::newRow("the keypad of the 360x640 window") << QSize(360, 447);
+    QTest::newRow("the keypad of the 480 high window, least width") << QSize(0, 287);
+    QTest::newRow("least size") << QSize(0, 0);
+    QTest::newRow("least height, wide") << QSize(800, 0);
+    QTest::newRow("a little over the least height") << QSize(341, -7);
+    QTest::newRow("least width, tall") << QSize(0, 900);
+}
+
+void TestButtonGrid::labelsStayInsideTheirFaces() {
+    QFETCH(QSize, size);
+    const QSize least = grid_->minimumSizeHint();
+    // Labels of 13 to 26 pixels need rows of more than that; two half rows, five full ones.
+    const detail::RowHeights& rows = grid_->rowMinimums();
+    QVERIFY(rows[0] > 14 && rows[1] > 13 && rows[2] > 26);
+    QCOMPARE(least.height(), std::accumulate(rows.begin(), rows.end(), 0));
+    QVERIFY(least.width() > 6 * 14);
+    const QSize at(size.width() <= 0 ? least.width() - size.width() : size.width(),
+                   size.height() <= 0 ? least.height() - size.height() : size.height());
+    grid_->resize(at);
+
+    QRect keys;
+    for (const auto& row : test::KeypadRows) {
+        for (const std::string_view label : row) {
+            const CalcButton* b = key(label);
+            QVERIFY(b != nullptr);
+            keys |= b->geometry();
+            const int margin = detail::outerMargin(b->definition().style);
+            const QRectF face = QRectF(b->rect()).adjusted(margin, margin, -margin, -margin);
+            const QSizeF text = b->labelSize();
+            // Centred as it is painted, with room from the rounded sides.
+            QRectF drawn(QPointF(), text);
+            drawn.moveCenter(face.center());
+            drawn.adjust(-detail::LabelSideRoom, 0, detail::LabelSideRoom, 0);
+            QVERIFY2(face.contains(drawn),
+                     qPrintable(QStringLiteral("%1: label %2x%3 in a face of %4x%5 at %6x%7")
+                                    .arg(q(label))
+                                    .arg(text.width())
+                                    .arg(text.height())
+                                    .arg(face.width())
+                                    .arg(face.height())
+                                    .arg(at.width())
+                                    .arg(at.height())));
+        }
+    }
+    // Every key on the keypad, and the keys fill it.
+    QCOMPARE(keys, grid_->rect());
 }
 
 void TestButtonGrid::storeKeyTakesEnterStyleWhileArmed() {

@@ -33,12 +33,12 @@ constexpr mpfr_prec_t MaxSearchBits = 1 << 16;
 // Reused by every call on the thread: setting up MPFR numbers per call would cost more than
 // many of the functions themselves.
 struct Scratch {
-    mpfr_t y;    // an argument, exact
-    mpfr_t x;    // the other argument, exact
-    mpfr_t r;    // the result at 53 bits
-    mpfr_t w;    // exact intermediate values, up to WideBits
-    mpfr_t z;    // approximations at a growing precision
-    mpfr_t e;    // an exponent in those
+    mpfr_t y; // an argument, exact
+    mpfr_t x; // the other argument, exact
+    mpfr_t r; // the result at 53 bits
+    mpfr_t w; // exact intermediate values, up to WideBits
+    mpfr_t z; // approximations at a growing precision
+    mpfr_t e; // an exponent in those
     Scratch() {
         for (mpfr_ptr v : {y, x, r}) {
             mpfr_init2(v, DoubleBits);
@@ -147,7 +147,8 @@ int rootByParts(Scratch& s, double y, double x) {
         bool exact = false;
         mpfr_prec_t lost = amplified;
         if (rootFits) {
-            const int rootTernary = mpfr_rootn_ui(s.z, s.y, static_cast<unsigned long>(m), MPFR_RNDN);
+            const int rootTernary =
+                mpfr_rootn_ui(s.z, s.y, static_cast<unsigned long>(m), MPFR_RNDN);
             mpfr_set_si_2exp(s.e, x < 0 ? -1 : 1, -k, MPFR_RNDN);
             const int powTernary = mpfr_pow(s.z, s.z, s.e, MPFR_RNDN);
             exact = rootTernary == 0 && powTernary == 0;
@@ -158,7 +159,8 @@ int rootByParts(Scratch& s, double y, double x) {
             mpfr_ui_div(s.e, 1, s.x, MPFR_RNDN);
             exact = mpfr_pow(s.z, s.y, s.e, MPFR_RNDN) == 0;
             if (mpfr_regular_p(s.z)) {
-                const auto magnitude = static_cast<std::uint64_t>(std::llabs(mpfr_get_exp(s.z))) + 1;
+                const auto magnitude =
+                    static_cast<std::uint64_t>(std::llabs(mpfr_get_exp(s.z))) + 1;
                 lost = 3 + static_cast<mpfr_prec_t>(std::bit_width(magnitude));
             }
         }

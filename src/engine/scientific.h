@@ -1,7 +1,5 @@
 #pragma once
 
-#include <numbers>
-
 // The scientific functions of doubles. Each returns the double nearest the exact value of the
 // function at its exact argument(s), ties to even, down into the subnormals and up to the
 // overflow threshold, above which it is ±infinity. Outside a function's domain and at a pole
@@ -13,7 +11,7 @@ namespace orvane {
 enum class AngleUnit { degrees, radians, gradians };
 
 // The double nearest π.
-inline constexpr double pi = std::numbers::pi;
+inline constexpr double pi = 0x1.921fb54442d18p+1;
 
 // √x: NaN below −0, and √−0 is −0.
 double squareRoot(double x);

@@ -83,8 +83,8 @@ const char* unitName(AngleUnit unit) {
 }
 
 void print(std::string_view name, AngleUnit unit, const char* y, double x, double result) {
-    std::printf("%.*s %s %s %a %a\n", static_cast<int>(name.size()), name.data(), unitName(unit),
-                y, x, result);
+    std::printf("%.*s %s %s %a %a\n", static_cast<int>(name.size()), name.data(), unitName(unit), y,
+                x, result);
 }
 
 void one(std::string_view name, double (*f)(double), const std::vector<std::vector<double>>& sets) {
@@ -147,15 +147,16 @@ int main() {
         {draw([] { return uniform(-330, 310); }), draw([] { return uniform(-323.7, -307.6); }),
          draw([] { return std::round(uniform(-330, 310)); }),
          around({308.25471555991675, -323.60724533877976, -307.6526555685888})});
-    one("log10", commonLog,
-        {draw(anywhere), around({1.0, 10.0, 1e22, 1e23, 0.1})});
+    one("log10", commonLog, {draw(anywhere), around({1.0, 10.0, 1e22, 1e23, 0.1})});
     one("factorial", factorial,
         {draw([] { return uniform(-185, 172); }), draw([] { return std::round(uniform(0, 175)); }),
          draw([] { return withRandomSign(magnitude(-70, 2)); }),
          around({170.62437695630272, -1.0, -2.0, -171.0, -185.0})});
 
     for (const AngleUnit unit : {AngleUnit::degrees, AngleUnit::radians, AngleUnit::gradians}) {
-        const double turn = unit == AngleUnit::degrees ? 360 : unit == AngleUnit::gradians ? 400 : 0;
+        const double turn = unit == AngleUnit::degrees    ? 360
+                            : unit == AngleUnit::gradians ? 400
+                                                          : 0;
         std::vector<std::vector<double>> angles = {
             draw([] { return withRandomSign(magnitude(-30, 1023)); }),
             draw([] { return uniform(-720, 720); })};
@@ -171,7 +172,8 @@ int main() {
         angle("tan", tangent, unit, angles);
 
         const std::vector<std::vector<double>> ratios = {
-            draw([] { return uniform(-1, 1); }), draw([] { return withRandomSign(magnitude(-1074, -1)); }),
+            draw([] { return uniform(-1, 1); }),
+            draw([] { return withRandomSign(magnitude(-1074, -1)); }),
             around({1.0, -1.0, 0.5, -0.5}, 2)};
         angle("asin", arcSine, unit, ratios);
         angle("acos", arcCosine, unit, ratios);
@@ -190,8 +192,8 @@ int main() {
     }
     two("pow", power, powers);
 
-    auto roots = pairs([] { return magnitude(-1074, 1023); },
-                       [] { return std::round(uniform(2, 40)); });
+    auto roots =
+        pairs([] { return magnitude(-1074, 1023); }, [] { return std::round(uniform(2, 40)); });
     append(roots, pairs([] { return -magnitude(-1074, 1023); },
                         [] { return 2 * std::round(uniform(-20, 20)) + 1; }));
     append(roots, pairs([] { return magnitude(-60, 60); }, [] { return uniform(-10, 10); }));

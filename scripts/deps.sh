@@ -18,5 +18,7 @@ ensure_packages() {
 }
 
 # What every build needs: compiler, CMake, Ninja, Qt 6 and the monospace face; qt6-wayland
-# so that a Wayland desktop gets a native window rather than one through XWayland.
-BUILD_PACKAGES=(g++ cmake ninja-build qt6-base-dev qt6-wayland libgl-dev fonts-dejavu-core)
+# so that a Wayland desktop gets a native window rather than one through XWayland; GNU MPFR
+# (with GMP) for the correctly rounded functions, and mpmath, the test's independent reference.
+BUILD_PACKAGES=(g++ cmake ninja-build qt6-base-dev qt6-wayland libgl-dev fonts-dejavu-core
+  libmpfr-dev python3-mpmath)

@@ -248,6 +248,11 @@ double factorial(double x) {
     if (x >= 171) {
         return std::numeric_limits<double>::infinity();
     }
+    // Γ(1 + x) = 1 − γx + O(x²) is nearer 1 than a quarter of its ulp here; MPFR would take
+    // milliseconds over the thousand bits of the exact 1 + x.
+    if (std::fabs(x) < 0x1p-60) {
+        return 1;
+    }
     // x + 1 exactly: from the higher of their leading bits down to the lower of their last.
     Scratch& s = scratch();
     mpfr_set_d(s.x, x, MPFR_RNDN);

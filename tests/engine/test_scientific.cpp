@@ -195,7 +195,8 @@ void TestScientific::oneOperand_data() {
     row("171! overflows", "x!", 171, Inf);
     row("0.5! = √π/2", "x!", 0.5, 0.886226925452758);
     row("−0.5! = √π", "x!", -0.5, 1.772453850905516);
-    row("x! of a tiny x, with x + 1 exact", "x!", 1e-300, 1);
+    row("x! of a tiny x", "x!", 1e-300, 1);
+    row("x! of −2⁻⁵²", "x!", -0x1p-52, 0x1.0000000000001p+0);
     row("x! next to −1", "x!", -1 + 0x1p-52, 4503599627370495.5);
     row("x! underflows to +0", "x!", -200.5, 0.0);
     row("x! underflows to −0", "x!", -201.5, -0.0);

@@ -230,7 +230,7 @@ void TestScientific::twoOperands_data() {
     constexpr double R = 262143;
 
     row("2¹⁰", "yˣ", 2, 10, 1024);
-    row("10³", "yˣ", 10, 3, 1000);
+    row("10 yˣ 3", "yˣ", 10, 3, 1000);
     row("(−2)³", "yˣ", -2, 3, -8);
     row("a half-way square ties to even", "yˣ", 134217727, 2, 18014398241046528.0);
     row("a half-way power ties to even", "yˣ", R * R, 1.5, R * R * R + 1);
@@ -263,8 +263,8 @@ void TestScientific::twoOperands_data() {
     row("a half-way root ties to even", "ˣ√y", 134217727, 0.5, 18014398241046528.0);
     row("2 by 2 is √2", "ˣ√y", 2, 2, 0x1.6a09e667f3bcdp+0);
     row("close to 1 by a tiny x", "ˣ√y", 1 + 0x1p-52, 1e-10, 1.0000022204485144);
-    row("overflow", "ˣ√y", 1e300, 0.25, Inf);
-    row("underflow", "ˣ√y", 1e-300, 0.25, 0);
+    row("a root overflows", "ˣ√y", 1e300, 0.25, Inf);
+    row("a root underflows", "ˣ√y", 1e-300, 0.25, 0);
     row("2 by a tiny x overflows", "ˣ√y", 2, 1e-300, Inf);
     row("x = 0", "ˣ√y", 8, 0.0, Nan);
     row("x = −0", "ˣ√y", 8, -0.0, Nan);
@@ -283,8 +283,8 @@ void TestScientific::twoOperands_data() {
 
     row("15% of 200", "%", 200, 15, 30);
     row("3% of 0.1 rounded once", "%", 0.1, 3, 0.003);
-    row("no overflow midway", "%", 1e308, 10, 1e307);
-    row("overflow", "%", 1e308, 1e10, Inf);
+    row("% does not overflow midway", "%", 1e308, 10, 1e307);
+    row("% overflows", "%", 1e308, 1e10, Inf);
     row("half the least subnormal ties to even zero", "%", MinSubnormal, 50, 0);
     row("1.5 least subnormals tie to even", "%", MinSubnormal, 150, 2 * MinSubnormal);
     row("−0 stays", "%", -0.0, 5, -0.0);
@@ -292,7 +292,7 @@ void TestScientific::twoOperands_data() {
     row("200 to 230 is 15%", "Δ%", 200, 230, 15);
     row("100 to 50 is −50%", "Δ%", 100, 50, -50);
     row("3 to 1 rounded once", "Δ%", 3, 1, -66.66666666666667);
-    row("no overflow midway", "Δ%", 1e308, -1e308, -200);
+    row("Δ% does not overflow midway", "Δ%", 1e308, -1e308, -200);
     row("from a tiny y overflows", "Δ%", MinSubnormal, 1, Inf);
     row("no change from a negative", "Δ%", -4, -4, -0.0);
     row("from 0", "Δ%", 0.0, 5, Nan);

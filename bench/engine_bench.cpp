@@ -7,10 +7,12 @@
 // Run with --benchmark_repetitions=5 --benchmark_report_aggregates_only=true for medians.
 
 #include "engine/calculator_engine.h"
+#include "engine/scientific.h"
 #include "engine/value_stack.h"
 
 #include <benchmark/benchmark.h>
 
+#include <array>
 #include <chrono>
 #include <cstddef>
 #include <memory>
@@ -199,6 +201,53 @@ void memory(benchmark::State& state) {
 }
 #endif
 
+// One scientific function per benchmark, cycling through a few typical arguments so that no
+// single fast path decides the figure. Goal: under 5 µs a call.
+template <std::size_t N>
+void timeOneOperand(benchmark::State& state, double (*f)(double),
+                    const std::array<double, N>& arguments) {
+    std::size_t i = 0;
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(f(arguments[i]));
+        i = i + 1 == N ? 0 : i + 1;
+    }
+}
+
+template <std::size_t N>
+void timeAngle(benchmark::State& state, double (*f)(double, orvane::AngleUnit),
+               orvane::AngleUnit unit, const std::array<double, N>& arguments) {
+    std::size_t i = 0;
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(f(arguments[i], unit));
+        i = i + 1 == N ? 0 : i + 1;
+    }
+}
+
+template <std::size_t N>
+void timeTwoOperands(benchmark::State& state, double (*f)(double, double),
+                     const std::array<std::pair<double, double>, N>& arguments) {
+    std::size_t i = 0;
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(f(arguments[i].first, arguments[i].second));
+        i = i + 1 == N ? 0 : i + 1;
+    }
+}
+
+constexpr std::array<double, 4> Typical = {2, 0.75, 12.5, 1234.5678};
+constexpr std::array<double, 4> Ratios = {0.5, -0.25, 0.9, 0.123};
+constexpr std::array<double, 4> Degrees = {30, 45.5, 123.4, 1000};
+constexpr std::array<double, 4> Radians = {0.5, 1.2, 3, 100};
+constexpr std::array<double, 4> Whole = {5, 10, 69, 170};
+constexpr std::array<double, 4> Fractional = {0.5, 2.5, 7.3, 100.25};
+constexpr std::array<std::pair<double, double>, 4> Pairs = {
+    {{2, 0.5}, {1.05, 10}, {10, 3}, {123.4, 2.75}}};
+constexpr std::array<std::pair<double, double>, 4> WholeRoots = {
+    {{27, 3}, {2, 2}, {100, 5}, {-8, 3}}};
+constexpr std::array<std::pair<double, double>, 4> FractionalRoots = {
+    {{8, 1.5}, {2, 2.5}, {100, 0.3}, {5, 7.25}}};
+
+using orvane::AngleUnit;
+
 } // namespace
 
 BENCHMARK(keyEnter)->Name("key/ENTER")->UseManualTime();
@@ -237,5 +286,43 @@ BENCHMARK(keyAllClear)
 #ifdef __GLIBC__
 BENCHMARK(memory)->Name("memory/1M values")->Iterations(1)->Unit(benchmark::kMillisecond);
 #endif
+
+BENCHMARK_CAPTURE(timeOneOperand, sqrt, orvane::squareRoot, Typical)->Name("fn/√x");
+BENCHMARK_CAPTURE(timeOneOperand, square, orvane::square, Typical)->Name("fn/x²");
+BENCHMARK_CAPTURE(timeOneOperand, reciprocal, orvane::reciprocal, Typical)->Name("fn/1÷x");
+BENCHMARK_CAPTURE(timeOneOperand, exp, orvane::exponential, Typical)->Name("fn/eˣ");
+BENCHMARK_CAPTURE(timeOneOperand, ln, orvane::naturalLog, Typical)->Name("fn/ln");
+BENCHMARK_CAPTURE(timeOneOperand, exp10, orvane::powerOfTen, Typical)->Name("fn/10ˣ");
+BENCHMARK_CAPTURE(timeOneOperand, log10, orvane::commonLog, Typical)->Name("fn/log");
+BENCHMARK_CAPTURE(timeAngle, sin, orvane::sine, AngleUnit::degrees, Degrees)->Name("fn/sin deg");
+BENCHMARK_CAPTURE(timeAngle, cos, orvane::cosine, AngleUnit::degrees, Degrees)->Name("fn/cos deg");
+BENCHMARK_CAPTURE(timeAngle, tan, orvane::tangent, AngleUnit::degrees, Degrees)->Name("fn/tan deg");
+BENCHMARK_CAPTURE(timeAngle, sinRad, orvane::sine, AngleUnit::radians, Radians)->Name("fn/sin rad");
+BENCHMARK_CAPTURE(timeAngle, cosRad, orvane::cosine, AngleUnit::radians, Radians)
+    ->Name("fn/cos rad");
+BENCHMARK_CAPTURE(timeAngle, tanRad, orvane::tangent, AngleUnit::radians, Radians)
+    ->Name("fn/tan rad");
+BENCHMARK_CAPTURE(timeAngle, sinGrad, orvane::sine, AngleUnit::gradians, Degrees)
+    ->Name("fn/sin grad");
+BENCHMARK_CAPTURE(timeAngle, asin, orvane::arcSine, AngleUnit::degrees, Ratios)
+    ->Name("fn/sin⁻¹ deg");
+BENCHMARK_CAPTURE(timeAngle, acos, orvane::arcCosine, AngleUnit::degrees, Ratios)
+    ->Name("fn/cos⁻¹ deg");
+BENCHMARK_CAPTURE(timeAngle, atan, orvane::arcTangent, AngleUnit::degrees, Typical)
+    ->Name("fn/tan⁻¹ deg");
+BENCHMARK_CAPTURE(timeAngle, asinRad, orvane::arcSine, AngleUnit::radians, Ratios)
+    ->Name("fn/sin⁻¹ rad");
+BENCHMARK_CAPTURE(timeAngle, acosRad, orvane::arcCosine, AngleUnit::radians, Ratios)
+    ->Name("fn/cos⁻¹ rad");
+BENCHMARK_CAPTURE(timeAngle, atanRad, orvane::arcTangent, AngleUnit::radians, Typical)
+    ->Name("fn/tan⁻¹ rad");
+BENCHMARK_CAPTURE(timeOneOperand, factorial, orvane::factorial, Whole)->Name("fn/x! whole");
+BENCHMARK_CAPTURE(timeOneOperand, gamma, orvane::factorial, Fractional)->Name("fn/x! between");
+BENCHMARK_CAPTURE(timeTwoOperands, pow, orvane::power, Pairs)->Name("fn/yˣ");
+BENCHMARK_CAPTURE(timeTwoOperands, root, orvane::root, WholeRoots)->Name("fn/ˣ√y whole x");
+BENCHMARK_CAPTURE(timeTwoOperands, rootFraction, orvane::root, FractionalRoots)
+    ->Name("fn/ˣ√y fractional x");
+BENCHMARK_CAPTURE(timeTwoOperands, percent, orvane::percent, Pairs)->Name("fn/%");
+BENCHMARK_CAPTURE(timeTwoOperands, percentChange, orvane::percentChange, Pairs)->Name("fn/Δ%");
 
 BENCHMARK_MAIN();

@@ -4,7 +4,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 . scripts/deps.sh
-ensure_packages "${BUILD_PACKAGES[@]}" clang-format xvfb xauth dbus desktop-file-utils appstream
+ensure_packages "${BUILD_PACKAGES[@]}" python3-mpmath clang-format xvfb xauth dbus desktop-file-utils appstream
 
 cmake --preset asan
 cmake --build build/asan --parallel 2

@@ -8,7 +8,7 @@ cd "$(dirname "$0")/.."
 # sway (headless), wtype, grim and wl-clipboard drive the Wayland end-to-end test, with a virtual
 # pointer of ours built on libwayland-dev; XWayland is not needed. xclip plays clipboard owners
 # that hang or offer 10 MB.
-ensure_packages "${BUILD_PACKAGES[@]}" clang-format libbenchmark-dev xvfb xauth dbus desktop-file-utils \
+ensure_packages "${BUILD_PACKAGES[@]}" python3-mpmath clang-format libbenchmark-dev xvfb xauth dbus desktop-file-utils \
   appstream xdotool xclip at-spi2-core python3-pyatspi sway wtype grim \
   wl-clipboard libwayland-dev pkg-config
 

@@ -188,7 +188,7 @@ constexpr KeyDef binaryKey(K id, std::string_view label, std::string_view name, 
 // F1..F6 for the memory row as soft keys above the keypad; AC, which empties everything, needs
 // Control. None of them types part of a number.
 // clang-format off
-inline constexpr std::array<KeyDef, 32> Table = {{
+inline constexpr auto Table = std::to_array<KeyDef>({
     digitKey(K::digit0, "0", "Zero", full(6, 1)),
     digitKey(K::digit1, "1", "One", full(5, 0)),
     digitKey(K::digit2, "2", "Two", full(5, 1)),
@@ -242,7 +242,7 @@ inline constexpr std::array<KeyDef, 32> Table = {{
     memoryKey(K::m4, "M4", "Memory 4", "F4", 3),
     memoryKey(K::m5, "M5", "Memory 5", "F5", 4),
     memoryKey(K::m6, "M6", "Memory 6", "F6", 5),
-}};
+});
 // clang-format on
 
 } // namespace table_rows
@@ -254,24 +254,54 @@ inline constexpr std::size_t KeyCount = Table.size();
 static_assert(
     [] {
         for (std::size_t i = 0; i < KeyCount; ++i) {
-            if (static_cast<std::size_t>(Table[i].id) != i) {
+            if (static_cast<std::size_t>(Table[i].id) != i || Table[i].label.empty()) {
                 return false;
             }
         }
         return true;
     }(),
-    "each row of the key table stands at its KeyId");
+    "each row of the key table stands at its KeyId and has a label");
 
 // The record of a key.
 constexpr const KeyDef& keyDef(KeyId id) noexcept {
     return Table[static_cast<std::size_t>(id)];
 }
 
+namespace table_rows {
+
+// The keys chained by the first byte of their labels, so that finding a label compares it with
+// the few labels that begin alike (at most the six memory keys), not with the whole table.
+struct FirstByteChains {
+    static constexpr std::uint8_t None = 0xFF;
+    std::array<std::uint8_t, 256> first{};
+    std::array<std::uint8_t, KeyCount> next{};
+};
+
+inline constexpr FirstByteChains Chains = [] {
+    static_assert(KeyCount < FirstByteChains::None);
+    FirstByteChains chains;
+    chains.first.fill(FirstByteChains::None);
+    chains.next.fill(FirstByteChains::None);
+    for (std::size_t i = KeyCount; i-- > 0;) {
+        const auto byte = static_cast<unsigned char>(Table[i].label.front());
+        chains.next[i] = chains.first[byte];
+        chains.first[byte] = static_cast<std::uint8_t>(i);
+    }
+    return chains;
+}();
+
+} // namespace table_rows
+
 // The key with this label; nothing for a text outside the vocabulary.
 constexpr std::optional<KeyId> keyId(std::string_view label) noexcept {
-    for (const KeyDef& key : Table) {
-        if (key.label == label) {
-            return key.id;
+    using table_rows::Chains;
+    if (label.empty()) {
+        return std::nullopt;
+    }
+    for (std::uint8_t i = Chains.first[static_cast<unsigned char>(label.front())]; i != Chains.None;
+         i = Chains.next[i]) {
+        if (Table[i].label == label) {
+            return Table[i].id;
         }
     }
     return std::nullopt;

@@ -31,10 +31,11 @@ GridInputs gridInputs(const CalculatorEngine& engine, std::int64_t decimalPlaces
     in.canUndo = engine.canUndo();
     in.entering = engine.entering();
     in.stackDepth = engine.stackDepth();
-    in.memory = engine.memory();
-    for (std::size_t i = 0; i < in.memory.size(); ++i) {
-        if (in.memory[i]) {
-            in.memoryTexts[i] = fmt(decimalPlaces, thousandsSep, *in.memory[i]);
+    const MemoryRegisters& memory = engine.memory();
+    for (std::size_t i = 0; i < memory.size(); ++i) {
+        in.memoryHeld[i] = memory[i].has_value();
+        if (memory[i]) {
+            in.memoryTexts[i] = fmt(decimalPlaces, thousandsSep, *memory[i]);
         }
     }
     return in;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "engine/number.h"
+
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -13,13 +15,13 @@ inline constexpr std::int64_t MaxDecimalPlaces = 20;
 
 // The text a display row shows for a stack value (and what a double click copies).
 // decimalPlaces < 0: automatic, integral values below 10^15 as integers, every other value
-// in the shortest text that reads back as the same double (1e+21, 1.5e-7, "Infinity").
-// 0..20: that many decimals, rounded from the exact value of the double (above 20 counts
+// in the shortest text that reads back as the same value (1e+21, 1.5e-7, "Infinity").
+// 0..20: that many decimals, rounded from the exact value (above 20 counts
 // as 20); magnitudes of 10^21 and more and the infinities keep the shortest text.
 // thousandsSep puts "," between every three digits before the point, never after it or in
 // an exponent. The point is always ".", whatever the locale. Never empty; NaN is "Error".
 // Pure and thread-safe.
-std::string fmt(std::int64_t decimalPlaces, bool thousandsSep, double value);
+std::string fmt(std::int64_t decimalPlaces, bool thousandsSep, Number value);
 
 namespace detail {
 

@@ -4,49 +4,47 @@
 #include "engine/value_stack.h"
 
 #include <algorithm>
-#include <optional>
+#include <utility>
 
 namespace orvane {
 
 namespace {
 
-// Levels 1..4 (index 0 is level 1). Walks at most four nodes, whatever the depth.
-std::array<std::optional<double>, 4> topLevels(const ValueStack& stack) {
-    std::array<std::optional<double>, 4> levels{};
+// The texts of levels 1..count (index 0 is level 1), "" where the stack has no such level.
+// Walks at most four nodes, whatever the depth.
+std::array<std::string, 4> levelTexts(const ValueStack& stack, std::size_t count,
+                                      std::int64_t decimalPlaces, bool thousandsSep) {
+    std::array<std::string, 4> texts{};
     auto it = stack.begin();
-    for (std::size_t i = 0; i < levels.size() && it != stack.end(); ++i, ++it) {
-        levels[i] = *it;
+    for (std::size_t i = 0; i < count && it != stack.end(); ++i, ++it) {
+        texts[i] = fmt(decimalPlaces, thousandsSep, *it);
     }
-    return levels;
+    return texts;
 }
 
-StackRow makeStackRow(const std::array<std::optional<double>, 4>& levels, int level,
-                      bool highlighted, std::int64_t decimalPlaces, bool thousandsSep) {
-    const auto& value = levels[static_cast<std::size_t>(level - 1)];
-    return StackRow{std::to_string(level),
-                    value ? fmt(decimalPlaces, thousandsSep, *value) : std::string(), highlighted};
+StackRow makeStackRow(std::array<std::string, 4>& texts, int level, bool highlighted) {
+    return StackRow{std::to_string(level), std::move(texts[static_cast<std::size_t>(level - 1)]),
+                    highlighted};
 }
 
 } // namespace
 
 PanelRows stackRows(const ValueStack& stack, std::int64_t decimalPlaces, bool thousandsSep) {
-    const auto levels = topLevels(stack);
+    auto texts = levelTexts(stack, 4, decimalPlaces, thousandsSep);
     PanelRows rows;
     for (int i = 0; i < 4; ++i) {
         const int level = 4 - i;
-        rows[static_cast<std::size_t>(i)] =
-            makeStackRow(levels, level, level == 1, decimalPlaces, thousandsSep);
+        rows[static_cast<std::size_t>(i)] = makeStackRow(texts, level, level == 1);
     }
     return rows;
 }
 
 PanelRows enteringRows(const ValueStack& stack, std::string_view buffer, std::int64_t decimalPlaces,
                        bool thousandsSep) {
-    const auto levels = topLevels(stack);
+    auto texts = levelTexts(stack, 3, decimalPlaces, thousandsSep);
     PanelRows rows;
     for (int i = 0; i < 3; ++i) {
-        rows[static_cast<std::size_t>(i)] =
-            makeStackRow(levels, 3 - i, false, decimalPlaces, thousandsSep);
+        rows[static_cast<std::size_t>(i)] = makeStackRow(texts, 3 - i, false);
     }
     rows[3] = InputRow{std::string(buffer)};
     return rows;

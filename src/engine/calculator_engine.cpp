@@ -3,133 +3,14 @@
 #include "engine/key_labels.h"
 
 #include <algorithm>
-#include <bit>
 #include <cctype>
-#include <charconv>
-#include <cmath>
-#include <limits>
-#include <system_error>
 
 namespace orvane {
 
-namespace {
-
 using keys::isDigit;
-using keys::isOperator;
-using keys::memoryIndex;
+using keys::KeyId;
 
-// Far beyond any exponent a double can reach, yet small enough that sums stay in range.
-constexpr std::int64_t ExponentCap = std::int64_t{1} << 50;
-
-std::int64_t capped(std::size_t n) noexcept {
-    return static_cast<std::int64_t>(std::min<std::size_t>(n, ExponentCap));
-}
-
-bool isNumberEntryKey(std::string_view label) noexcept {
-    return (label.size() == 1 && (isDigit(label[0]) || label[0] == '.')) || label == keys::Exp ||
-           label == keys::Backspace;
-}
-
-double negated(double x) noexcept {
-    return std::bit_cast<double>(std::bit_cast<std::uint64_t>(x) ^ (std::uint64_t{1} << 63));
-}
-
-double apply(std::string_view op, double y, double x) noexcept {
-    if (op == keys::Add) {
-        return y + x;
-    }
-    if (op == keys::Subtract) {
-        return y - x;
-    }
-    if (op == keys::Multiply) {
-        return y * x;
-    }
-    if (x == 0.0) {
-        return std::numeric_limits<double>::quiet_NaN();
-    }
-    return y / x;
-}
-
-} // namespace
-
-std::optional<double> parseTypedNumber(std::string_view text) {
-    const std::size_t n = text.size();
-    std::size_t i = 0;
-    const bool negative = i < n && text[i] == '-';
-    if (negative) {
-        ++i;
-    }
-    const std::size_t intBegin = i;
-    while (i < n && isDigit(text[i])) {
-        ++i;
-    }
-    const std::size_t intEnd = i;
-    if (intEnd == intBegin) {
-        return std::nullopt;
-    }
-    std::size_t fracBegin = i;
-    std::size_t fracEnd = i;
-    if (i < n && text[i] == '.') {
-        fracBegin = ++i;
-        while (i < n && isDigit(text[i])) {
-            ++i;
-        }
-        fracEnd = i;
-    }
-    std::int64_t exponent = 0;
-    if (i < n && text[i] == 'e') {
-        ++i;
-        const bool negativeExponent = i < n && text[i] == '-';
-        if (negativeExponent) {
-            ++i;
-        }
-        const std::size_t expBegin = i;
-        while (i < n && isDigit(text[i])) {
-            exponent = std::min(exponent * 10 + (text[i] - '0'), ExponentCap);
-            ++i;
-        }
-        if (i == expBegin) {
-            return std::nullopt;
-        }
-        if (negativeExponent) {
-            exponent = -exponent;
-        }
-    }
-    if (i != n) {
-        return std::nullopt;
-    }
-
-    double value = 0.0;
-    const auto [end, ec] = std::from_chars(text.data(), text.data() + n, value);
-    if (ec == std::errc{} && end == text.data() + n) {
-        return value;
-    }
-    if (ec != std::errc::result_out_of_range) {
-        return std::nullopt;
-    }
-
-    // from_chars leaves the value alone when it is out of range; the power of ten of the
-    // first significant digit tells an overflow from an underflow.
-    std::int64_t magnitude = 0;
-    std::size_t first = intBegin;
-    while (first < intEnd && text[first] == '0') {
-        ++first;
-    }
-    if (first < intEnd) {
-        magnitude = capped(intEnd - first - 1);
-    } else {
-        first = fracBegin;
-        while (first < fracEnd && text[first] == '0') {
-            ++first;
-        }
-        magnitude = -capped(first - fracBegin + 1);
-    }
-    magnitude += exponent;
-    const double result = magnitude >= 0 ? std::numeric_limits<double>::infinity() : 0.0;
-    return negative ? -result : result;
-}
-
-std::optional<double> parsePastedNumber(std::string_view text) {
+std::optional<Number> parsePastedNumber(std::string_view text) {
     constexpr std::size_t MaxLength = 4096;
     constexpr std::string_view Space = " \t\r\n\f\v";
     const std::size_t first = text.find_first_not_of(Space);
@@ -157,8 +38,7 @@ std::optional<double> parsePastedNumber(std::string_view text) {
         std::equal(text.begin(), text.end(), Infinity.begin(), [](char a, char b) {
             return std::tolower(static_cast<unsigned char>(a)) == b;
         })) {
-        const double inf = std::numeric_limits<double>::infinity();
-        return typed.empty() ? inf : -inf;
+        return number::infinity(!typed.empty());
     }
 
     // The integer part, with commas only between complete groups of three.
@@ -215,7 +95,7 @@ std::optional<double> parsePastedNumber(std::string_view text) {
     return parseTypedNumber(typed);
 }
 
-void CalculatorEngine::enterValue(double value) {
+void CalculatorEngine::enterValue(Number value) {
     storeMode_ = false;
     clearMode_ = false;
     pushBuffer();
@@ -224,40 +104,95 @@ void CalculatorEngine::enterValue(double value) {
 }
 
 void CalculatorEngine::onButton(std::string_view label) {
-    if (const auto index = memoryIndex(label)) {
-        memoryKey(*index);
-        return;
-    }
-    if (label == keys::Store) {
-        storeMode_ = !storeMode_;
-        clearMode_ = false;
-        return;
-    }
-    if (label == keys::Undo) {
-        undo();
-        return;
-    }
-
-    storeMode_ = false;
-    clearMode_ = false;
-    if (isNumberEntryKey(label)) {
-        numberEntry(label);
-    } else if (label == keys::ChangeSign) {
-        if (entering_) {
-            changeTypedSign();
-        } else if (!stack_.empty()) {
-            saveUndo();
-            const double x = stack_.top();
-            stack_.pop();
-            stack_.push(negated(x));
-        }
+    if (const auto key = keys::keyId(label)) {
+        press(*key);
     } else {
-        stackCommand(label);
+        storeMode_ = false;
+        clearMode_ = false;
     }
 }
 
-std::optional<double> CalculatorEngine::memoryValue(std::string_view label) const noexcept {
-    if (const auto index = memoryIndex(label)) {
+void CalculatorEngine::press(KeyId key) {
+    const keys::KeyDef& def = keys::keyDef(key);
+    if (!keys::keepsArmedModes(def.kind)) {
+        storeMode_ = false;
+        clearMode_ = false;
+    }
+    // No default: a key added to the table does not build until it is handled here.
+    switch (key) {
+    case KeyId::digit0:
+    case KeyId::digit1:
+    case KeyId::digit2:
+    case KeyId::digit3:
+    case KeyId::digit4:
+    case KeyId::digit5:
+    case KeyId::digit6:
+    case KeyId::digit7:
+    case KeyId::digit8:
+    case KeyId::digit9:
+        typeDigit(def.label.front());
+        break;
+    case KeyId::point:
+        typePoint();
+        break;
+    case KeyId::exp:
+        typeExp();
+        break;
+    case KeyId::backspace:
+        backspace();
+        break;
+    case KeyId::changeSign:
+        changeSign();
+        break;
+    case KeyId::enter:
+        enter();
+        break;
+    case KeyId::clear:
+        clear();
+        break;
+    case KeyId::allClear:
+        allClear();
+        break;
+    case KeyId::drop:
+        drop();
+        break;
+    case KeyId::swap:
+        swap();
+        break;
+    case KeyId::roll:
+        roll();
+        break;
+    case KeyId::add:
+        applyOperator(number::add);
+        break;
+    case KeyId::subtract:
+        applyOperator(number::subtract);
+        break;
+    case KeyId::multiply:
+        applyOperator(number::multiply);
+        break;
+    case KeyId::divide:
+        applyOperator(number::divide);
+        break;
+    case KeyId::store:
+        toggleStore();
+        break;
+    case KeyId::undo:
+        undo();
+        break;
+    case KeyId::m1:
+    case KeyId::m2:
+    case KeyId::m3:
+    case KeyId::m4:
+    case KeyId::m5:
+    case KeyId::m6:
+        memoryKey(*keys::memoryIndex(key));
+        break;
+    }
+}
+
+std::optional<Number> CalculatorEngine::memoryValue(std::string_view label) const noexcept {
+    if (const auto index = keys::memoryIndex(label)) {
         return memory_[*index];
     }
     return std::nullopt;
@@ -265,18 +200,6 @@ std::optional<double> CalculatorEngine::memoryValue(std::string_view label) cons
 
 void CalculatorEngine::setUndoLimit(std::int64_t limit) noexcept {
     undoLimit_ = limit;
-}
-
-void CalculatorEngine::numberEntry(std::string_view label) {
-    if (label == keys::Exp) {
-        typeExp();
-    } else if (label == keys::Backspace) {
-        backspace();
-    } else if (label == keys::Point) {
-        typePoint();
-    } else {
-        typeDigit(label[0]);
-    }
 }
 
 void CalculatorEngine::typeDigit(char digit) {
@@ -354,66 +277,88 @@ void CalculatorEngine::changeTypedSign() {
     }
 }
 
-void CalculatorEngine::stackCommand(std::string_view label) {
-    if (label == keys::Enter) {
-        if (entering_) {
-            pushBuffer();
-        } else if (!stack_.empty()) {
-            saveUndo();
-            pushToStack(stack_.top());
-        }
-    } else if (label == keys::Drop) {
-        if (entering_) {
-            clearInput();
-        } else if (!stack_.empty()) {
-            saveUndo();
-            stack_.pop();
-        }
-    } else if (label == keys::Swap) {
-        if (!entering_ && stack_.size() >= 2) {
-            saveUndo();
-            const double x = stack_.top();
-            stack_.pop();
-            const double y = stack_.top();
-            stack_.pop();
-            stack_.push(x);
-            stack_.push(y);
-        }
-    } else if (label == keys::Roll) {
-        if (!entering_ && stack_.size() >= 2) {
-            saveUndo();
-            stack_.roll();
-        }
-    } else if (isOperator(label)) {
-        applyOperator(label);
-    } else if (label == keys::Clear) {
-        if (entering_) {
-            clearInput();
-        } else {
-            clearMode_ = true;
-        }
-    } else if (label == keys::AllClear) {
-        undoHistory_.clear();
-        stack_.clear();
-        memory_.fill(std::nullopt);
-        clearInput();
+void CalculatorEngine::changeSign() {
+    if (entering_) {
+        changeTypedSign();
+    } else if (!stack_.empty()) {
+        saveUndo();
+        const Number x = stack_.top();
+        stack_.pop();
+        stack_.push(number::negate(x));
     }
 }
 
-void CalculatorEngine::applyOperator(std::string_view label) {
+void CalculatorEngine::enter() {
+    if (entering_) {
+        pushBuffer();
+    } else if (!stack_.empty()) {
+        saveUndo();
+        pushToStack(stack_.top());
+    }
+}
+
+void CalculatorEngine::drop() {
+    if (entering_) {
+        clearInput();
+    } else if (!stack_.empty()) {
+        saveUndo();
+        stack_.pop();
+    }
+}
+
+void CalculatorEngine::swap() {
+    if (!entering_ && stack_.size() >= 2) {
+        saveUndo();
+        const Number x = stack_.top();
+        stack_.pop();
+        const Number y = stack_.top();
+        stack_.pop();
+        stack_.push(x);
+        stack_.push(y);
+    }
+}
+
+void CalculatorEngine::roll() {
+    if (!entering_ && stack_.size() >= 2) {
+        saveUndo();
+        stack_.roll();
+    }
+}
+
+void CalculatorEngine::clear() {
+    if (entering_) {
+        clearInput();
+    } else {
+        clearMode_ = true;
+    }
+}
+
+void CalculatorEngine::allClear() {
+    undoHistory_.clear();
+    stack_.clear();
+    memory_.fill(std::nullopt);
+    clearInput();
+}
+
+void CalculatorEngine::applyOperator(Number (*operation)(Number y, Number x)) {
     saveUndo();
     if (entering_) {
-        pushToStack(parseTypedNumber(buffer_).value_or(0.0));
+        pushToStack(parseTypedNumber(buffer_).value_or(number::zero()));
         clearInput();
     }
     if (stack_.size() < 2) {
         return;
     }
-    const double x = stack_.top();
+    const Number x = stack_.top();
     stack_.pop();
-    const double y = stack_.top();
+    const Number y = stack_.top();
     stack_.pop();
-    pushToStack(apply(label, y, x));
+    pushToStack(operation(y, x));
+}
+
+void CalculatorEngine::toggleStore() {
+    storeMode_ = !storeMode_;
+    clearMode_ = false;
 }
 
 void CalculatorEngine::memoryKey(std::size_t index) {
@@ -445,7 +390,7 @@ void CalculatorEngine::pushBuffer() {
         return;
     }
     saveUndo();
-    pushToStack(parseTypedNumber(buffer_).value_or(0.0));
+    pushToStack(parseTypedNumber(buffer_).value_or(number::zero()));
     clearInput();
 }
 
@@ -466,7 +411,7 @@ void CalculatorEngine::clearInput() {
     entering_ = false;
 }
 
-void CalculatorEngine::pushToStack(double value) {
+void CalculatorEngine::pushToStack(Number value) {
     stack_.push(value);
 }
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "engine/key_table.h"
+#include "engine/number.h"
 #include "engine/value_stack.h"
 
 #include <array>
@@ -13,20 +15,14 @@
 namespace orvane {
 
 // The six memory registers M1..M6, in key order; an empty optional is an empty register.
-using MemoryRegisters = std::array<std::optional<double>, 6>;
-
-// Converts a typed number to a double. The whole text must be a literal
-// -?digits(.digits*)?(e-?digits+)? of any length; the result is the nearest double, with
-// overflow giving an infinity and underflow a zero, each with the literal's sign ("-0" is
-// negative zero). Returns nothing for any other text (the engine then uses 0).
-std::optional<double> parseTypedNumber(std::string_view text);
+using MemoryRegisters = std::array<std::optional<Number>, 6>;
 
 // Reads one number from pasted text: surrounding white space is ignored; "," may group the
 // digits before the point in threes (1,234,567.5); a leading "-", "−" (U+2212) or "+" is the
 // sign; the exponent is "e" or "E" with an optional sign; "Infinity" (any case) is infinite.
 // Returns nothing for anything else: two numbers, letters, badly placed commas, an empty text,
-// or a text of more than 4,096 characters. Digits beyond a double's precision round as typed.
-std::optional<double> parsePastedNumber(std::string_view text);
+// or a text of more than 4,096 characters. Digits beyond the precision round as typed.
+std::optional<Number> parsePastedNumber(std::string_view text);
 
 // The calculator behind the screen: stack, typed number, memory registers, undo history.
 // It knows nothing of any UI; every key reaches it as a label through onButton().
@@ -36,10 +32,12 @@ public:
 
     // Applies one key label in any state. Labels outside the vocabulary only disarm STO and CLR.
     void onButton(std::string_view label);
+    // Applies one key in any state: onButton() once its label is known.
+    void press(keys::KeyId key);
     // Pushes a value from outside the keypad (a paste) as ENTER pushes a typed number: a number
     // being typed is entered first, as ENTER would enter it; then one snapshot and the push.
     // Disarms STO and CLR, as every key but the memory keys, STO and UNDO does.
-    void enterValue(double value);
+    void enterValue(Number value);
 
     // The stack, level 1 (X) first.
     const ValueStack& stack() const noexcept { return stack_; }
@@ -57,7 +55,7 @@ public:
 
     const MemoryRegisters& memory() const noexcept { return memory_; }
     // The register for "M1".."M6"; nothing for any other label or an empty register.
-    std::optional<double> memoryValue(std::string_view label) const noexcept;
+    std::optional<Number> memoryValue(std::string_view label) const noexcept;
 
     // UNDO has something to do: a number is being typed or the history holds a snapshot.
     bool canUndo() const noexcept { return entering_ || !undoHistory_.empty(); }
@@ -70,21 +68,27 @@ public:
     void setUndoLimit(std::int64_t limit) noexcept;
 
 private:
-    void numberEntry(std::string_view label);
     void typeDigit(char digit);
     void typePoint();
     void typeExp();
     void backspace();
     void changeTypedSign();
-    void stackCommand(std::string_view label);
-    void applyOperator(std::string_view label);
+    void changeSign();
+    void enter();
+    void drop();
+    void swap();
+    void roll();
+    void clear();
+    void allClear();
+    void applyOperator(Number (*operation)(Number y, Number x));
+    void toggleStore();
     void memoryKey(std::size_t index);
     void undo();
 
     void pushBuffer();
     void rebuildBuffer();
     void clearInput();
-    void pushToStack(double value);
+    void pushToStack(Number value);
     void saveUndo();
 
     ValueStack stack_;

@@ -6,9 +6,10 @@ namespace orvane {
 
 // Nodes are immutable once linked; only the count changes. A node is owned jointly by
 // every handle and every node whose next pointer refers to it. 32-bit fields keep a node at
-// 24 bytes: 2^32 references or nodes in one chain would need far more memory than exists.
+// the value and two words: 2^32 references or nodes in one chain would need far more memory
+// than exists.
 struct ValueStack::Node {
-    double value = 0.0;
+    Number value = number::zero();
     Node* next = nullptr;
     std::uint32_t refs = 1;
     // Nodes from this one to the end of its chain, hidden ones included.
@@ -56,7 +57,7 @@ ValueStack::~ValueStack() {
     release(head_);
 }
 
-double ValueStack::at(std::size_t index) const noexcept {
+Number ValueStack::at(std::size_t index) const noexcept {
     const Node* node = head_;
     for (; index > 0; --index) {
         node = node->next;
@@ -64,12 +65,12 @@ double ValueStack::at(std::size_t index) const noexcept {
     return node->value;
 }
 
-double ValueStack::top() const noexcept {
+Number ValueStack::top() const noexcept {
     return head_->value;
 }
 
-void ValueStack::push(double value) {
-    static_assert(sizeof(void*) != 8 || sizeof(Node) == 24,
+void ValueStack::push(Number value) {
+    static_assert(sizeof(void*) != 8 || sizeof(Node) == sizeof(Number) + 16,
                   "a node is value, link, count and length");
     // The new node takes over this handle's reference to the old head.
     head_ = new Node{value, head_, 1, lengthAfter(head_)};

@@ -1,12 +1,14 @@
 #pragma once
 
+#include "engine/number.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <iterator>
 
 namespace orvane {
 
-// A persistent stack of doubles: copies share their nodes, so a copy costs O(1)
+// A persistent stack of Numbers: copies share their nodes, so a copy costs O(1)
 // and an undo snapshot adds only what later keys change. Level 1 (X) is the top.
 // A handle sees the first size() nodes of its chain; nodes beyond them may exist and are
 // never read (roll() relies on this to share the whole chain with the stack it came from).
@@ -29,12 +31,12 @@ public:
     bool empty() const noexcept { return size_ == 0; }
 
     // The value at level + 1 (0 is X). Precondition: index < size(). O(index).
-    double at(std::size_t index) const noexcept;
+    Number at(std::size_t index) const noexcept;
     // X. Precondition: !empty().
-    double top() const noexcept;
+    Number top() const noexcept;
 
     // Puts a value on top (becomes X). O(1).
-    void push(double value);
+    void push(Number value);
     // Removes X; does nothing on an empty stack. O(1), amortized over the ROLLs that hid
     // nodes in the chain.
     void pop();
@@ -49,10 +51,10 @@ public:
     class const_iterator {
     public:
         using iterator_category = std::forward_iterator_tag;
-        using value_type = double;
+        using value_type = Number;
         using difference_type = std::ptrdiff_t;
-        using pointer = const double*;
-        using reference = const double&;
+        using pointer = const Number*;
+        using reference = const Number&;
 
         const_iterator() = default;
         reference operator*() const noexcept;

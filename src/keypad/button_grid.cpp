@@ -154,8 +154,8 @@ void ButtonGrid::setInputs(const GridInputs& inputs) {
         for (std::size_t c = 0; c < rows_[r].size(); ++c) {
             const detail::BtnDef& def = defs[r][c];
             rows_[r][c]->setDefinition(def);
-            rows_[r][c]->setFlags(detail::keyFlags(def.label, inputs_));
-            if (const auto index = keys::memoryIndex(def.label)) {
+            rows_[r][c]->setFlags(detail::keyFlags(def.id, inputs_));
+            if (const auto index = keys::memoryIndex(def.id)) {
                 rows_[r][c]->setMemoryText(inputs_.memoryTexts[*index]);
             }
         }

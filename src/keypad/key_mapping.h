@@ -1,5 +1,7 @@
 #pragma once
 
+#include "engine/key_table.h"
+
 #include <functional>
 #include <optional>
 #include <string>
@@ -10,21 +12,6 @@ namespace orvane {
 // What kind of key event: pressed, auto-repeated while held, released, or anything else
 // (a toolkit's shortcut probe, for instance), which the calculator never uses.
 enum class KeyEventKind { down, repeat, up, other };
-
-// A key's meaning independent of layout, for the keys that type no calculator character.
-enum class LogicalKey {
-    enter,
-    keypadEnter,
-    backspace,
-    escape,
-    del,
-    keypadPlus,
-    keypadMinus,
-    keypadMultiply,
-    keypadDivide,
-    keypadDecimal,
-    other
-};
 
 // One physical key event, independent of any UI toolkit.
 struct KeyEventRecord {
@@ -37,7 +24,8 @@ struct KeyEventRecord {
 };
 
 // The key label of an event, or nothing when the key is not the calculator's. The typed
-// text is tried first (digits, ".", "+", "-", "*", "/", "e", "E"), then the logical key.
+// text is tried first (digits, ".", "+", "-", "*", "/", "e", "E"), then the logical key, each
+// against the typed and logical keys of the key table.
 // Looks neither at the event's kind nor at its modifiers.
 std::optional<std::string_view> keyToLabel(const KeyEventRecord& event);
 

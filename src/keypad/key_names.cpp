@@ -3,59 +3,15 @@
 #include "engine/key_labels.h"
 #include "keypad/key_shortcuts.h"
 
-#include <array>
 #include <cctype>
-#include <utility>
 
 namespace orvane::detail {
-namespace {
 
 namespace k = orvane::keys;
 
-constexpr std::array<std::pair<std::string_view, std::string_view>, 32> Names = {{
-    {k::Digit0, "Zero"},
-    {k::Digit1, "One"},
-    {k::Digit2, "Two"},
-    {k::Digit3, "Three"},
-    {k::Digit4, "Four"},
-    {k::Digit5, "Five"},
-    {k::Digit6, "Six"},
-    {k::Digit7, "Seven"},
-    {k::Digit8, "Eight"},
-    {k::Digit9, "Nine"},
-    {k::Point, "Decimal point"},
-    {k::Exp, "Exponent"},
-    {k::Backspace, "Backspace"},
-    {k::ChangeSign, "Change sign"},
-    {k::Enter, "Enter"},
-    {k::Clear, "Clear"},
-    {k::AllClear, "All clear"},
-    {k::Drop, "Drop"},
-    {k::Swap, "Swap"},
-    {k::Roll, "Roll"},
-    {k::Add, "Add"},
-    {k::Subtract, "Subtract"},
-    {k::Multiply, "Multiply"},
-    {k::Divide, "Divide"},
-    {k::Store, "Store"},
-    {k::Undo, "Undo"},
-    {k::M1, "Memory 1"},
-    {k::M2, "Memory 2"},
-    {k::M3, "Memory 3"},
-    {k::M4, "Memory 4"},
-    {k::M5, "Memory 5"},
-    {k::M6, "Memory 6"},
-}};
-
-} // namespace
-
 std::string_view keyName(std::string_view label) noexcept {
-    for (const auto& [key, name] : Names) {
-        if (key == label) {
-            return name;
-        }
-    }
-    return {};
+    const auto key = k::keyId(label);
+    return key ? k::keyDef(*key).name : std::string_view();
 }
 
 std::string_view logicalKeyName(LogicalKey key) noexcept {

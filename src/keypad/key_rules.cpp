@@ -11,44 +11,68 @@ namespace {
 using S = BtnStyle;
 namespace k = orvane::keys;
 
-constexpr std::array<BtnDef, 6> MemoryRow = {{{k::M1, S::memory},
-                                              {k::M2, S::memory},
-                                              {k::M3, S::memory},
-                                              {k::M4, S::memory},
-                                              {k::M5, S::memory},
-                                              {k::M6, S::memory}}};
-constexpr std::array<BtnDef, 6> CommandRow = {{{k::Undo, S::undo},
-                                               {k::Store, S::action},
-                                               {k::Clear, S::action},
-                                               {k::Drop, S::action},
-                                               {k::Swap, S::action},
-                                               {k::Roll, S::action}}};
-// STO takes the enter style while it is armed; the row is otherwise the same.
-constexpr std::array<BtnDef, 6> CommandRowStoreArmed = [] {
-    auto row = CommandRow;
-    row[1].style = S::enter;
-    return row;
+using keys::KeyDef;
+using keys::KeyId;
+
+constexpr bool onKeypad(const KeyDef& key) noexcept {
+    return key.place.panel == keys::Panel::keypad;
+}
+
+constexpr std::size_t KeypadKeyCount = [] {
+    std::size_t n = 0;
+    for (const KeyDef& key : keys::Table) {
+        n += onKeypad(key) ? 1 : 0;
+    }
+    return n;
 }();
-constexpr std::array<BtnDef, 4> EntryRow = {{{k::Enter, S::enter},
-                                             {k::ChangeSign, S::special},
-                                             {k::Exp, S::special},
-                                             {k::Backspace, S::action}}};
-constexpr std::array<BtnDef, 4> Row789 = {{{k::Digit7, S::number},
-                                           {k::Digit8, S::number},
-                                           {k::Digit9, S::number},
-                                           {k::Divide, S::operator_}}};
-constexpr std::array<BtnDef, 4> Row456 = {{{k::Digit4, S::number},
-                                           {k::Digit5, S::number},
-                                           {k::Digit6, S::number},
-                                           {k::Multiply, S::operator_}}};
-constexpr std::array<BtnDef, 4> Row123 = {{{k::Digit1, S::number},
-                                           {k::Digit2, S::number},
-                                           {k::Digit3, S::number},
-                                           {k::Subtract, S::operator_}}};
-constexpr std::array<BtnDef, 4> BottomRow = {{{k::AllClear, S::action},
-                                              {k::Digit0, S::number},
-                                              {k::Point, S::number},
-                                              {k::Add, S::operator_}}};
+
+// The keypad's keys in reading order, with STO in the style it takes while armed or not.
+constexpr std::array<BtnDef, KeypadKeyCount> keypadDefs(bool storeMode) {
+    std::array<BtnDef, KeypadKeyCount> defs{};
+    std::size_t n = 0;
+    for (std::size_t row = 0; row < RowCount; ++row) {
+        for (std::size_t column = 0; column < KeypadKeyCount; ++column) {
+            for (const KeyDef& key : keys::Table) {
+                if (onKeypad(key) && key.place.row == row && key.place.column == column) {
+                    const bool armed = storeMode && key.kind == keys::KeyKind::store;
+                    defs[n++] = {key.label, armed ? S::enter : key.style, key.id};
+                }
+            }
+        }
+    }
+    return defs;
+}
+
+constexpr auto PlainDefs = keypadDefs(false);
+constexpr auto StoreArmedDefs = keypadDefs(true);
+
+// Where each row starts in the reading order, and after the last row its end.
+constexpr std::array<std::size_t, RowCount + 1> RowStarts = [] {
+    std::array<std::size_t, RowCount + 1> starts{};
+    for (const KeyDef& key : keys::Table) {
+        if (onKeypad(key)) {
+            ++starts[key.place.row + 1U];
+        }
+    }
+    for (std::size_t r = 0; r < RowCount; ++r) {
+        starts[r + 1] += starts[r];
+    }
+    return starts;
+}();
+
+// The rows' weights summed from the top: RowUnits[r] is the weight of the rows above row r.
+constexpr std::array<long long, RowCount + 1> RowUnits = [] {
+    std::array<long long, RowCount + 1> units{};
+    for (const KeyDef& key : keys::Table) {
+        if (onKeypad(key)) {
+            units[key.place.row + 1U] = key.place.rowWeight;
+        }
+    }
+    for (std::size_t r = 0; r < RowCount; ++r) {
+        units[r + 1] += units[r];
+    }
+    return units;
+}();
 
 struct StyleColors {
     std::uint32_t labelLight;
@@ -82,9 +106,8 @@ constexpr std::uint32_t pick(Brightness brightness, std::uint32_t light,
     return brightness == Brightness::light ? light : dark;
 }
 
-bool anyRegisterHoldsValue(const MemoryRegisters& memory) noexcept {
-    return std::any_of(memory.begin(), memory.end(),
-                       [](const std::optional<double>& r) { return r.has_value(); });
+bool anyRegisterHoldsValue(const std::array<bool, 6>& held) noexcept {
+    return std::any_of(held.begin(), held.end(), [](bool h) { return h; });
 }
 
 // Rounds numerator / denominator to the nearest integer, halves up; both non-negative.
@@ -95,21 +118,19 @@ int roundedRatio(long long numerator, long long denominator) noexcept {
 } // namespace
 
 std::array<std::span<const BtnDef>, RowCount> keyRows(bool storeMode) {
-    return {MemoryRow,
-            storeMode ? std::span<const BtnDef>(CommandRowStoreArmed)
-                      : std::span<const BtnDef>(CommandRow),
-            EntryRow,
-            Row789,
-            Row456,
-            Row123,
-            BottomRow};
+    const auto& defs = storeMode ? StoreArmedDefs : PlainDefs;
+    std::array<std::span<const BtnDef>, RowCount> rows;
+    for (std::size_t r = 0; r < RowCount; ++r) {
+        rows[r] =
+            std::span<const BtnDef>(defs.data() + RowStarts[r], RowStarts[r + 1] - RowStarts[r]);
+    }
+    return rows;
 }
 
 int rowEdge(int height, std::size_t row) {
-    // In twelfths of the height: the memory rows take one each, the others two.
     const std::size_t r = std::min(row, RowCount);
-    const long long units = r <= 2 ? static_cast<long long>(r) : 2 * static_cast<long long>(r) - 2;
-    return roundedRatio(static_cast<long long>(std::max(height, 0)) * units, 12);
+    return roundedRatio(static_cast<long long>(std::max(height, 0)) * RowUnits[r],
+                        RowUnits[RowCount]);
 }
 
 int columnEdge(int width, std::size_t column, std::size_t columns) {
@@ -121,46 +142,47 @@ int columnEdge(int width, std::size_t column, std::size_t columns) {
                         static_cast<long long>(columns));
 }
 
-bool isDisabled(std::string_view label, const GridInputs& in) noexcept {
-    if (label == k::Undo) {
-        return !in.canUndo;
+bool isDisabled(KeyId key, const GridInputs& in) noexcept {
+    const KeyDef& def = keys::keyDef(key);
+    switch (def.needs) {
+    case keys::Needs::nothing:
+        return false;
+    case keys::Needs::operands: {
+        // A typed number that the key pushes first counts as one operand.
+        const std::size_t typed = def.typedOperand && in.entering ? 1 : 0;
+        return in.stackDepth + typed < def.operands;
     }
-    if (label == k::Drop) {
-        return in.stackDepth == 0;
-    }
-    if (label == k::Swap || label == k::Roll) {
-        return in.stackDepth < 2;
-    }
-    if (k::isOperator(label)) {
-        // A typed number is pushed first, so it counts as one operand.
-        return in.entering ? in.stackDepth < 1 : in.stackDepth < 2;
-    }
-    if (label == k::Enter || label == k::ChangeSign) {
-        return !in.entering && in.stackDepth == 0;
-    }
-    if (label == k::Clear) {
-        return !in.entering && !anyRegisterHoldsValue(in.memory);
-    }
-    if (label == k::Store) {
-        return in.stackDepth == 0;
-    }
-    if (label == k::Backspace) {
+    case keys::Needs::typing:
         return !in.entering;
+    case keys::Needs::history:
+        return !in.canUndo;
+    case keys::Needs::typingOrRegister:
+        return !in.entering && !anyRegisterHoldsValue(in.memoryHeld);
     }
     return false;
 }
 
-KeyFlags keyFlags(std::string_view label, const GridInputs& in) noexcept {
+bool isDisabled(std::string_view label, const GridInputs& in) noexcept {
+    const auto key = keys::keyId(label);
+    return key && isDisabled(*key, in);
+}
+
+KeyFlags keyFlags(KeyId key, const GridInputs& in) noexcept {
     KeyFlags flags;
-    if (const auto index = k::memoryIndex(label)) {
-        const bool hasValue = in.memory[*index].has_value();
+    if (const auto index = k::memoryIndex(key)) {
+        const bool hasValue = in.memoryHeld[*index];
         flags.storeTarget = in.storeMode;
         flags.clearTarget = in.clearMode && hasValue;
         flags.memoryEmpty = !hasValue;
     }
-    flags.disabled = isDisabled(label, in);
-    flags.armed = (label == keys::Store && in.storeMode) || (label == keys::Clear && in.clearMode);
+    flags.disabled = isDisabled(key, in);
+    flags.armed = (key == KeyId::store && in.storeMode) || (key == KeyId::clear && in.clearMode);
     return flags;
+}
+
+KeyFlags keyFlags(std::string_view label, const GridInputs& in) noexcept {
+    const auto key = keys::keyId(label);
+    return key ? keyFlags(*key, in) : KeyFlags{};
 }
 
 bool acceptsTaps(const KeyFlags& flags) noexcept {
@@ -174,11 +196,15 @@ std::size_t characterCount(std::string_view text) noexcept {
 }
 
 double fontSize(std::string_view label) noexcept {
-    constexpr std::array<std::string_view, 10> WordKeys = {
-        k::Enter, k::Swap,       k::Drop,     k::Roll,  k::Clear,
-        k::Exp,   k::ChangeSign, k::AllClear, k::Store, k::Undo};
-    if (std::find(WordKeys.begin(), WordKeys.end(), label) != WordKeys.end()) {
-        return 13.0;
+    if (const auto key = keys::keyId(label)) {
+        switch (keys::keyDef(*key).size) {
+        case keys::LabelSize::glyph:
+            return 26.0;
+        case keys::LabelSize::word:
+            return 13.0;
+        case keys::LabelSize::register_:
+            return 14.0;
+        }
     }
     return characterCount(label) == 1 ? 26.0 : 14.0;
 }

@@ -1,7 +1,8 @@
 #pragma once
 
-#include "engine/calculator_engine.h"
+#include "engine/key_table.h"
 
+#include <algorithm>
 #include <array>
 #include <cstddef>
 #include <cstdint>
@@ -22,7 +23,8 @@ struct GridInputs {
     bool canUndo = false;   // a number is being typed or the undo history is not empty
     bool entering = false;  // a number is being typed
     std::size_t stackDepth = 0;
-    MemoryRegisters memory{};
+    // Which registers, M1 first, hold a value (a stored 0 does).
+    std::array<bool, 6> memoryHeld{};
     // Each register's value as the display shows it with the current settings; empty for an
     // empty register. Only what the memory keys say to users and screen readers.
     std::array<std::string, 6> memoryTexts{};
@@ -30,13 +32,12 @@ struct GridInputs {
 
 namespace detail {
 
-// The key styles; each has its own label and face colours.
-enum class BtnStyle { number, operator_, action, enter, special, memory, undo };
-
-// One key: its label (also the text shown) and its style.
+// One key as the keypad draws it now: its label (also the text shown), its style and its row
+// of the key table.
 struct BtnDef {
     std::string_view label;
     BtnStyle style = BtnStyle::number;
+    keys::KeyId id = keys::KeyId::digit0;
 };
 
 // The ring around the key that has keyboard focus: the action keys' accent, light on the dark
@@ -45,14 +46,25 @@ inline constexpr std::uint32_t FocusRingDark = 0xFF88BBDD;
 inline constexpr std::uint32_t FocusRingLight = 0xFF1A5C9A;
 inline constexpr double FocusRingWidth = 2.0;
 
-inline constexpr std::size_t RowCount = 7;
+// The keypad's rows, from the places in the key table.
+inline constexpr std::size_t RowCount = [] {
+    std::size_t rows = 0;
+    for (const keys::KeyDef& key : keys::Table) {
+        if (key.place.panel == keys::Panel::keypad) {
+            rows = std::max<std::size_t>(rows, key.place.row + 1U);
+        }
+    }
+    return rows;
+}();
 
-// The keypad's rows from top to bottom, each left to right. Only STO's style depends on
-// storeMode (enter while armed, action otherwise). The spans point to static tables.
+// The keypad's rows from top to bottom, each left to right, as the key table places them.
+// Only STO's style depends on storeMode (enter while armed, action otherwise). The spans point
+// to static tables.
 std::array<std::span<const BtnDef>, RowCount> keyRows(bool storeMode);
 
-// The top edge of row `row` (0..RowCount) in a grid of the given height: the two memory rows
-// are half as high as the others, and the edges are rounded so that the rows fill it exactly.
+// The top edge of row `row` (0..RowCount) in a grid of the given height: each row takes its
+// weight's share (the memory and command rows half as much as the others), and the edges are
+// rounded so that the rows fill it exactly.
 int rowEdge(int height, std::size_t row);
 
 // The left edge of column `column` (0..columns) when `width` is shared equally by `columns`.
@@ -69,11 +81,15 @@ struct KeyFlags {
     bool operator==(const KeyFlags&) const = default;
 };
 
-// Whether the key with this label is disabled in the given state. Labels are compared as
-// exact strings; unknown labels are never disabled.
+// Whether the key is disabled in the given state: what its row of the key table needs is
+// missing.
+bool isDisabled(keys::KeyId key, const GridInputs& inputs) noexcept;
+// The same by label, compared as exact strings; unknown labels are never disabled.
 bool isDisabled(std::string_view label, const GridInputs& inputs) noexcept;
 
-// The flags of the key with this label in the given state.
+// The flags of the key in the given state.
+KeyFlags keyFlags(keys::KeyId key, const GridInputs& inputs) noexcept;
+// The same by label; an unknown label gets no flags.
 KeyFlags keyFlags(std::string_view label, const GridInputs& inputs) noexcept;
 
 // A key ignores taps when disabled, or when it is an empty register that is not a store target.
@@ -82,8 +98,9 @@ bool acceptsTaps(const KeyFlags& flags) noexcept;
 // The number of characters (code points) of a UTF-8 text.
 std::size_t characterCount(std::string_view text) noexcept;
 
-// The label's font size in logical pixels: 13 for the word keys, 26 for one-character keys,
-// 14 for the rest (the memory keys).
+// The label's font size in logical pixels, from the key table's label size: 13 for the word
+// keys, 26 for one-character keys, 14 for the memory keys. A label outside the table gets 26
+// for one character, else 14.
 double fontSize(std::string_view label) noexcept;
 
 // The label's letter spacing: 0 up to two characters, 0.5 from three on.

@@ -105,6 +105,7 @@ private slots:
     void oneRefreshPerLabel_data();
     void oneRefreshPerLabel();
     void gridSeesUndoAndDepthOfWholeStack();
+    void gridSeesAStoredZeroAsHeld();
     void keypadTapRunsEngine();
     void memoryKeysSayTheirValues();
 
@@ -277,6 +278,22 @@ void TestCalculatorScreen::gridSeesUndoAndDepthOfWholeStack() {
     screen_->onButton("AC");
     QCOMPARE(in.canUndo, false);
     QCOMPARE(in.stackDepth, std::size_t{0});
+}
+
+void TestCalculatorScreen::gridSeesAStoredZeroAsHeld() {
+    makeScreen();
+    const GridInputs& in = screen_->grid()->inputs();
+    for (const char* key : {"0", "ENTER", "STO", "M1"}) {
+        screen_->onButton(key);
+    }
+    QCOMPARE(in.memoryHeld[0], true);
+    QCOMPARE(in.memoryTexts[0], std::string("0"));
+    QCOMPARE(in.memoryHeld[1], false);
+    QCOMPARE(screen_->grid()->button(keys::M1)->flags().memoryEmpty, false);
+    screen_->onButton("CLR");
+    screen_->onButton("M1");
+    QCOMPARE(in.memoryHeld[0], false);
+    QCOMPARE(in.memoryTexts[0], std::string());
 }
 
 void TestCalculatorScreen::keypadTapRunsEngine() {

@@ -255,6 +255,12 @@ void TestEngineRandom::randomKeys() {
     QFETCH(int, keys);
 
     const std::vector<std::string> pool = labelPool();
+    // Every key of the table is drawn (AC apart): a key added to it joins the pool and the model.
+    for (const std::string_view label : keys::All) {
+        QVERIFY2(label == keys::AllClear ||
+                     std::find(pool.begin(), pool.end(), label) != pool.end(),
+                 qPrintable(QString::fromUtf8(label.data(), qsizetype(label.size()))));
+    }
     const std::int64_t limits[] = {0, 5, 10, 20, 0, 5, 10, 20, -1};
     std::mt19937_64 random(seed);
     CalculatorEngine engine;

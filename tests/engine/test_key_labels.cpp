@@ -1,11 +1,30 @@
+#include "engine/calculator_engine.h"
 #include "engine/key_labels.h"
+#include "engine_test_support.h"
 
 #include <QtTest>
 
+#include <map>
 #include <optional>
+#include <set>
 #include <string>
+#include <utility>
 
 namespace keys = orvane::keys;
+using orvane::CalculatorEngine;
+
+namespace {
+
+QString show(std::string_view label) {
+    return QString::fromUtf8(label.data(), qsizetype(label.size()));
+}
+
+QString engineState(const CalculatorEngine& engine) {
+    return orvane::test::stateText(engine) +
+           QStringLiteral(" sto %1 clr %2").arg(engine.storeMode()).arg(engine.clearMode());
+}
+
+} // namespace
 
 class TestKeyLabels : public QObject {
     Q_OBJECT
@@ -13,6 +32,8 @@ class TestKeyLabels : public QObject {
 private slots:
     void classification_data();
     void classification();
+    void everyRowOfTheTableIsWhole();
+    void everyKeyOfTheTableReachesTheEngine();
 };
 
 void TestKeyLabels::classification_data() {
@@ -43,6 +64,75 @@ void TestKeyLabels::classification() {
     QCOMPARE(keys::isOperator(utf8), isOperator);
     const std::optional<std::size_t> index = keys::memoryIndex(utf8);
     QCOMPARE(index ? int(*index) : -1, memoryIndex);
+}
+
+void TestKeyLabels::everyRowOfTheTableIsWhole() {
+    std::set<std::string_view> labels;
+    std::set<std::string_view> names;
+    std::set<std::string_view> shortcuts;
+    std::set<char> typed;
+    std::set<orvane::LogicalKey> logical;
+    std::set<std::pair<int, int>> cells;
+    std::map<int, std::pair<int, int>> rows; // row: weight, keys
+    for (const keys::KeyDef& key : keys::Table) {
+        const QString name = show(key.label);
+        QVERIFY2(keys::keyId(key.label) == key.id, qPrintable(name));
+        QVERIFY2(labels.insert(key.label).second, qPrintable(name + " twice"));
+        QVERIFY2(!key.name.empty() && names.insert(key.name).second, qPrintable(name));
+        QVERIFY2(key.shortcut.empty() || shortcuts.insert(key.shortcut).second, qPrintable(name));
+        for (const char c : key.typed) {
+            QVERIFY2(c > ' ' && c <= '~' && typed.insert(c).second, qPrintable(name));
+        }
+        for (const orvane::LogicalKey k : key.logical) {
+            QVERIFY2(k == orvane::LogicalKey::other || logical.insert(k).second, qPrintable(name));
+        }
+        // Only a key that waits for operands names a count of them.
+        if (key.needs == keys::Needs::operands) {
+            QVERIFY2(key.operands > 0, qPrintable(name));
+        } else {
+            QVERIFY2(key.operands == 0 && !key.typedOperand, qPrintable(name));
+        }
+        QVERIFY2(cells.insert({key.place.row, key.place.column}).second,
+                 qPrintable(name + " shares its cell"));
+        auto [row, added] = rows.try_emplace(key.place.row, key.place.rowWeight, 0);
+        QVERIFY2(row->second.first == key.place.rowWeight,
+                 qPrintable(name + " gives its row another weight"));
+        ++row->second.second;
+    }
+    // Rows from the top without gaps, each filled from the left without gaps.
+    int expectedRow = 0;
+    for (const auto& [row, weightAndCount] : rows) {
+        QCOMPARE(row, expectedRow++);
+        for (int column = 0; column < weightAndCount.second; ++column) {
+            QVERIFY2(cells.count({row, column}) == 1,
+                     qPrintable(QStringLiteral("row %1 column %2").arg(row).arg(column)));
+        }
+    }
+}
+
+void TestKeyLabels::everyKeyOfTheTableReachesTheEngine() {
+    // A key the engine did not handle would act as a label outside the vocabulary, which only
+    // disarms STO and CLR. Every key of the table must do something else in one of these states.
+    const QList<QStringList> states = {
+        {},
+        {QStringLiteral("5")},
+        {QStringLiteral("5"), QStringLiteral("ENTER"), QStringLiteral("7"),
+         QStringLiteral("ENTER")},
+        {QStringLiteral("5"), QStringLiteral("ENTER"), QStringLiteral("STO")},
+    };
+    for (const keys::KeyDef& key : keys::Table) {
+        bool acted = false;
+        for (const QStringList& setup : states) {
+            CalculatorEngine withKey;
+            CalculatorEngine withUnknown;
+            orvane::test::press(withKey, setup);
+            orvane::test::press(withUnknown, setup);
+            withKey.onButton(key.label);
+            withUnknown.onButton("?");
+            acted = acted || engineState(withKey) != engineState(withUnknown);
+        }
+        QVERIFY2(acted, qPrintable(show(key.label) + " does nothing an unknown label would not"));
+    }
 }
 
 QTEST_GUILESS_MAIN(TestKeyLabels)

@@ -2,7 +2,6 @@
 #include "keypad/button_grid.h"
 #include "keypad/calc_button.h"
 #include "keypad/key_names.h"
-#include "keypad_layout.h"
 #include "paint_counter.h"
 #include "recording_haptics.h"
 
@@ -124,7 +123,7 @@ void TestButtonGrid::tapSendsLabelAfterHaptic_data() {
     store.storeMode = true;
     GridInputs clear = depth(1);
     clear.clearMode = true;
-    clear.memory[1] = 2.5;
+    clear.memoryHeld[1] = true;
 
     QTest::newRow("digit in the start state") << GridInputs{} << q(k::Digit7) << tapped(k::Digit7);
     QTest::newRow("operator with two values") << depth(2) << q(k::Multiply) << tapped(k::Multiply);
@@ -201,7 +200,7 @@ void TestButtonGrid::memoryKeysDescribeTheirRegisters() {
     QCOMPARE(description(k::M1), QStringLiteral("Empty"));
 
     GridInputs in = depth(1);
-    in.memory[0] = 0.0; // a stored zero is a value
+    in.memoryHeld[0] = true;
     in.memoryTexts[0] = "0.00";
     grid_->setInputs(in);
     QCOMPARE(description(k::M1), QStringLiteral("Holds 0.00"));
@@ -318,14 +317,15 @@ void TestButtonGrid::refusedKeyShowsNoPress() {
 }
 
 void TestButtonGrid::rowsFillTheHeight() {
-    const auto& rows = test::KeypadRows;
+    const auto rows = detail::keyRows(false);
     const std::vector<int> heights = {50, 50, 100, 100, 100, 100, 100};
+    QCOMPARE(rows.size(), heights.size());
     int top = 0;
     for (std::size_t r = 0; r < rows.size(); ++r) {
         const int width = 360 / static_cast<int>(rows[r].size());
         for (std::size_t c = 0; c < rows[r].size(); ++c) {
-            QVERIFY(key(rows[r][c]) != nullptr);
-            QCOMPARE(key(rows[r][c])->geometry(),
+            QVERIFY(key(rows[r][c].label) != nullptr);
+            QCOMPARE(key(rows[r][c].label)->geometry(),
                      QRect(static_cast<int>(c) * width, top, width, heights[r]));
         }
         top += heights[r];
@@ -422,7 +422,7 @@ void TestButtonGrid::rebuildRepaintsOnlyChangedKeys() {
 
     // A value in M1 changes M1 (no longer empty) and CLR (now enabled), nothing else.
     GridInputs stored = depth(1);
-    stored.memory[0] = 1.0;
+    stored.memoryHeld[0] = true;
     grid_->setInputs(stored);
     QTRY_COMPARE(counter.painted().size(), 2);
     QTest::qWait(50);

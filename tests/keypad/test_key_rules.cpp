@@ -1,6 +1,5 @@
 #include "engine/key_labels.h"
 #include "keypad/key_rules.h"
-#include "keypad_layout.h"
 
 #include <QtTest>
 
@@ -17,15 +16,27 @@ namespace k = orvane::keys;
 namespace {
 
 using LabelList = std::vector<std::string_view>;
+using Held = std::array<bool, 6>;
 
-GridInputs state(bool entering, bool canUndo, std::size_t depth, MemoryRegisters memory = {}) {
+GridInputs state(bool entering, bool canUndo, std::size_t depth, Held held = {}) {
     GridInputs in;
     in.entering = entering;
     in.canUndo = canUndo;
     in.stackDepth = depth;
-    in.memory = memory;
+    in.memoryHeld = held;
     return in;
 }
+
+// The keypad's rows from top to bottom, each left to right, as a user sees them.
+const std::vector<LabelList> KeypadRows = {
+    {k::M1, k::M2, k::M3, k::M4, k::M5, k::M6},
+    {k::Undo, k::Store, k::Clear, k::Drop, k::Swap, k::Roll},
+    {k::Enter, k::ChangeSign, k::Exp, k::Backspace},
+    {k::Digit7, k::Digit8, k::Digit9, k::Divide},
+    {k::Digit4, k::Digit5, k::Digit6, k::Multiply},
+    {k::Digit1, k::Digit2, k::Digit3, k::Subtract},
+    {k::AllClear, k::Digit0, k::Point, k::Add},
+};
 
 QString show(std::string_view label) {
     return QString::fromUtf8(label.data(), static_cast<qsizetype>(label.size()));
@@ -53,6 +64,7 @@ private slots:
 
     void disabledKeys_data();
     void disabledKeys();
+    void everyKeyWaitsForWhatItsRowNeeds();
 
     void memoryFlags_data();
     void memoryFlags();
@@ -72,7 +84,7 @@ private slots:
 
 void TestKeyRules::rowsHoldEveryLabelOnceInTheirOrder() {
     const auto rows = detail::keyRows(false);
-    const std::vector<LabelList>& expected = test::KeypadRows;
+    const std::vector<LabelList>& expected = KeypadRows;
     std::multiset<std::string_view> seen;
     for (std::size_t r = 0; r < detail::RowCount; ++r) {
         LabelList labels;
@@ -152,10 +164,10 @@ void TestKeyRules::disabledKeys_data() {
         << state(false, false, 2) << with({k::Undo, k::Backspace, k::Clear}, false);
     QTest::newRow("typing with two values") << state(true, true, 2) << LabelList{};
 
-    MemoryRegisters zeroInM4{};
-    zeroInM4[3] = 0.0;
-    QTest::newRow("a register holding 0 enables CLR")
-        << state(false, false, 0, zeroInM4)
+    Held heldM4{};
+    heldM4[3] = true;
+    QTest::newRow("a register holding a value enables CLR")
+        << state(false, false, 0, heldM4)
         << with({k::Undo, k::Drop, k::Swap, k::Roll, k::Store, k::Enter, k::Backspace,
                  k::ChangeSign},
                 true);
@@ -182,16 +194,58 @@ void TestKeyRules::disabledKeys() {
     QVERIFY(!detail::isDisabled("*", inputs));
 }
 
+void TestKeyRules::everyKeyWaitsForWhatItsRowNeeds() {
+    // What a key's row of the key table says it needs is what the keypad waits for: a new key
+    // gets its enablement from its row alone.
+    Held m1{};
+    m1[0] = true;
+    for (const keys::KeyDef& key : keys::Table) {
+        const QString name = show(key.label);
+        const auto disabled = [&key](const GridInputs& in) {
+            return detail::isDisabled(key.id, in);
+        };
+        switch (key.needs) {
+        case keys::Needs::nothing:
+            QVERIFY2(!disabled(state(false, false, 0)), qPrintable(name));
+            break;
+        case keys::Needs::operands: {
+            const std::size_t n = key.operands;
+            QVERIFY2(n > 0, qPrintable(name));
+            QVERIFY2(disabled(state(false, true, n - 1)), qPrintable(name));
+            QVERIFY2(!disabled(state(false, true, n)), qPrintable(name));
+            QVERIFY2(disabled(state(true, true, n - 1)) == !key.typedOperand, qPrintable(name));
+            QVERIFY2(disabled(state(false, true, n - 1)) ==
+                         detail::isDisabled(key.label, state(false, true, n - 1)),
+                     qPrintable(name));
+            break;
+        }
+        case keys::Needs::typing:
+            QVERIFY2(disabled(state(false, true, 2, m1)), qPrintable(name));
+            QVERIFY2(!disabled(state(true, true, 0)), qPrintable(name));
+            break;
+        case keys::Needs::history:
+            QVERIFY2(disabled(state(false, false, 2, m1)), qPrintable(name));
+            QVERIFY2(!disabled(state(false, true, 0)), qPrintable(name));
+            break;
+        case keys::Needs::typingOrRegister:
+            QVERIFY2(disabled(state(false, true, 2)), qPrintable(name));
+            QVERIFY2(!disabled(state(true, true, 0)), qPrintable(name));
+            QVERIFY2(!disabled(state(false, false, 0, m1)), qPrintable(name));
+            break;
+        }
+    }
+}
+
 void TestKeyRules::memoryFlags_data() {
     QTest::addColumn<GridInputs>("inputs");
     QTest::addColumn<std::string_view>("label");
     QTest::addColumn<KeyFlags>("flags");
     QTest::addColumn<bool>("acceptsTaps");
 
-    MemoryRegisters m2only{};
-    m2only[1] = 5.0;
-    MemoryRegisters zeroInM3{};
-    zeroInM3[2] = 0.0;
+    Held m2only{};
+    m2only[1] = true;
+    Held heldM3{};
+    heldM3[2] = true;
 
     GridInputs idle = state(false, false, 1, m2only);
     GridInputs store = idle;
@@ -200,8 +254,8 @@ void TestKeyRules::memoryFlags_data() {
     clear.clearMode = true;
     GridInputs both = store;
     both.clearMode = true;
-    GridInputs clearZero = state(false, false, 0, zeroInM3);
-    clearZero.clearMode = true;
+    GridInputs clearM3 = state(false, false, 0, heldM3);
+    clearM3.clearMode = true;
 
     QTest::newRow("empty register, nothing armed")
         << idle << k::M1 << KeyFlags{false, false, true, false, false} << false;
@@ -217,8 +271,8 @@ void TestKeyRules::memoryFlags_data() {
         << clear << k::M1 << KeyFlags{false, false, true, false, false} << false;
     QTest::newRow("CLR armed with M2 only: M6 is empty and refuses taps")
         << clear << k::M6 << KeyFlags{false, false, true, false, false} << false;
-    QTest::newRow("a register holding 0 is a clear target, not empty")
-        << clearZero << k::M3 << KeyFlags{false, true, false, false, false} << true;
+    QTest::newRow("CLR armed with M3 only: M3 is a clear target, not empty")
+        << clearM3 << k::M3 << KeyFlags{false, true, false, false, false} << true;
     QTest::newRow("both armed, register with a value")
         << both << k::M2 << KeyFlags{true, true, false, false, false} << true;
     QTest::newRow("other keys are never targets or empty")

@@ -1,0 +1,253 @@
+#include "engine/number.h"
+
+#include <algorithm>
+#include <bit>
+#include <charconv>
+#include <cmath>
+#include <cstring>
+#include <system_error>
+
+namespace orvane {
+namespace {
+
+// Far beyond any exponent a double can reach, yet small enough that sums stay in range.
+constexpr std::int64_t ExponentCap = std::int64_t{1} << 50;
+
+std::int64_t capped(std::size_t n) noexcept {
+    return static_cast<std::int64_t>(std::min<std::size_t>(n, ExponentCap));
+}
+
+constexpr bool isDigit(char c) noexcept {
+    return c >= '0' && c <= '9';
+}
+
+// Integral values below this magnitude show as integers in automatic mode.
+constexpr double IntegerLimit = 1e15;
+// From this magnitude on, fixed mode falls back to the shortest text.
+constexpr double FixedLimit = 1e21;
+
+// A fixed text below 10^21 with 20 decimals has at most 1 + 21 + 1 + 20 characters, a shortest
+// text at most 25.
+static_assert(number::TextCapacity >= 43);
+
+char* copyText(std::string_view text, char* out) noexcept {
+    std::memcpy(out, text.data(), text.size());
+    return out + text.size();
+}
+
+char* fillZeros(int count, char* out) noexcept {
+    std::memset(out, '0', static_cast<std::size_t>(count));
+    return out + count;
+}
+
+// Shortest round-trip text: the fewest significant digits (std::to_chars picks them and the
+// nearest among equals), laid out plainly for decimal exponents -6..20, else as d.ddde±x.
+char* writeShortest(double value, char* out) noexcept {
+    if (std::isinf(value)) {
+        return copyText(value < 0 ? std::string_view("-Infinity") : "Infinity", out);
+    }
+
+    char sci[32];
+    const char* const sciEnd =
+        std::to_chars(sci, sci + sizeof sci, value, std::chars_format::scientific).ptr;
+    const char* p = sci;
+    if (*p == '-') {
+        *out++ = '-';
+        ++p;
+    }
+
+    char digits[24];
+    int count = 0;
+    digits[count++] = *p++;
+    if (*p == '.') {
+        ++p;
+        while (*p != 'e') {
+            digits[count++] = *p++;
+        }
+    }
+    ++p; // 'e'
+    const bool negativeExponent = *p++ == '-';
+    int exponent = 0;
+    while (p != sciEnd) {
+        exponent = exponent * 10 + (*p++ - '0');
+    }
+    if (negativeExponent) {
+        exponent = -exponent;
+    }
+
+    if (exponent < -6 || exponent > 20) {
+        *out++ = digits[0];
+        if (count > 1) {
+            *out++ = '.';
+            out = copyText({digits + 1, static_cast<std::size_t>(count - 1)}, out);
+        }
+        *out++ = 'e';
+        *out++ = negativeExponent ? '-' : '+';
+        return std::to_chars(out, out + 4, negativeExponent ? -exponent : exponent).ptr;
+    }
+    if (exponent >= count - 1) {
+        out = copyText({digits, static_cast<std::size_t>(count)}, out);
+        out = fillZeros(exponent - count + 1, out);
+        return copyText(".0", out);
+    }
+    if (exponent >= 0) {
+        const auto whole = static_cast<std::size_t>(exponent + 1);
+        out = copyText({digits, whole}, out);
+        *out++ = '.';
+        return copyText({digits + whole, static_cast<std::size_t>(count) - whole}, out);
+    }
+    out = copyText("0.", out);
+    out = fillZeros(-exponent - 1, out);
+    return copyText({digits, static_cast<std::size_t>(count)}, out);
+}
+
+// True when the exact value of the double lies halfway between two texts with `decimals`
+// decimals: with value = m * 2^e and m odd, that is exactly when e == -decimals - 1.
+bool isExactTie(double value, int decimals) noexcept {
+    int e = 0;
+    const double fraction = std::frexp(std::fabs(value), &e);
+    if (fraction == 0.0) {
+        return false;
+    }
+    auto m = static_cast<std::uint64_t>(std::ldexp(fraction, 53));
+    e -= 53;
+    const int zeros = std::countr_zero(m);
+    return e + zeros == -decimals - 1;
+}
+
+// Rounds the magnitude of a fixed text up by one unit of its last digit, carrying leftwards
+// past the point; a carry out of the first digit adds a leading "1".
+char* roundUpLastDigit(char* out, char* end) noexcept {
+    char* const first = *out == '-' ? out + 1 : out;
+    for (char* p = end - 1; p >= first; --p) {
+        if (*p == '.') {
+            continue;
+        }
+        if (*p != '9') {
+            ++*p;
+            return end;
+        }
+        *p = '0';
+    }
+    std::memmove(first + 1, first, static_cast<std::size_t>(end - first));
+    *first = '1';
+    return end + 1;
+}
+
+} // namespace
+
+std::optional<Number> parseTypedNumber(std::string_view text) {
+    const std::size_t n = text.size();
+    std::size_t i = 0;
+    const bool negative = i < n && text[i] == '-';
+    if (negative) {
+        ++i;
+    }
+    const std::size_t intBegin = i;
+    while (i < n && isDigit(text[i])) {
+        ++i;
+    }
+    const std::size_t intEnd = i;
+    if (intEnd == intBegin) {
+        return std::nullopt;
+    }
+    std::size_t fracBegin = i;
+    std::size_t fracEnd = i;
+    if (i < n && text[i] == '.') {
+        fracBegin = ++i;
+        while (i < n && isDigit(text[i])) {
+            ++i;
+        }
+        fracEnd = i;
+    }
+    std::int64_t exponent = 0;
+    if (i < n && text[i] == 'e') {
+        ++i;
+        const bool negativeExponent = i < n && text[i] == '-';
+        if (negativeExponent) {
+            ++i;
+        }
+        const std::size_t expBegin = i;
+        while (i < n && isDigit(text[i])) {
+            exponent = std::min(exponent * 10 + (text[i] - '0'), ExponentCap);
+            ++i;
+        }
+        if (i == expBegin) {
+            return std::nullopt;
+        }
+        if (negativeExponent) {
+            exponent = -exponent;
+        }
+    }
+    if (i != n) {
+        return std::nullopt;
+    }
+
+    double value = 0.0;
+    const auto [end, ec] = std::from_chars(text.data(), text.data() + n, value);
+    if (ec == std::errc{} && end == text.data() + n) {
+        return value;
+    }
+    if (ec != std::errc::result_out_of_range) {
+        return std::nullopt;
+    }
+
+    // from_chars leaves the value alone when it is out of range; the power of ten of the
+    // first significant digit tells an overflow from an underflow.
+    std::int64_t magnitude = 0;
+    std::size_t first = intBegin;
+    while (first < intEnd && text[first] == '0') {
+        ++first;
+    }
+    if (first < intEnd) {
+        magnitude = capped(intEnd - first - 1);
+    } else {
+        first = fracBegin;
+        while (first < fracEnd && text[first] == '0') {
+            ++first;
+        }
+        magnitude = -capped(first - fracBegin + 1);
+    }
+    magnitude += exponent;
+    const double result = magnitude >= 0 ? std::numeric_limits<double>::infinity() : 0.0;
+    return negative ? -result : result;
+}
+
+namespace number {
+
+char* writeAutomatic(Number value, char* out) noexcept {
+    // Infinities fail the magnitude test and take the shortest text.
+    if (std::trunc(value) == value && std::fabs(value) < IntegerLimit) {
+        // Negative zero converts to the integer 0 and shows no sign.
+        return std::to_chars(out, out + 24, static_cast<std::int64_t>(value)).ptr;
+    }
+    return writeShortest(value, out);
+}
+
+char* writeFixed(Number value, int decimals, char* out) noexcept {
+    if (!(std::fabs(value) < FixedLimit)) {
+        return writeShortest(value, out);
+    }
+    if (isExactTie(value, decimals)) {
+        // An exact half goes away from zero (2.5 shows 3, 0.125 with 2 decimals 0.13), as
+        // people round by hand; the conversion alone would round it to even. A tie has exactly
+        // one more decimal, a 5, so its exact text is short: drop the 5 and round up by hand.
+        char* end = std::to_chars(out, out + number::TextCapacity, value, std::chars_format::fixed,
+                                  decimals + 1)
+                        .ptr;
+        end -= decimals == 0 ? 2 : 1;
+        return roundUpLastDigit(out, end);
+    }
+    char* const end =
+        std::to_chars(out, out + number::TextCapacity, value, std::chars_format::fixed, decimals)
+            .ptr;
+    // A result that rounds to zero shows no sign, as zero does in automatic mode.
+    if (*out == '-' && std::all_of(out + 1, end, [](char c) { return c == '0' || c == '.'; })) {
+        std::memmove(out, out + 1, static_cast<std::size_t>(end - out - 1));
+        return end - 1;
+    }
+    return end;
+}
+
+} // namespace number
+} // namespace orvane

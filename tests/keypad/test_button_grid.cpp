@@ -366,28 +366,26 @@ void TestButtonGrid::labelsStayInsideTheirFaces() {
     grid_->resize(at);
 
     QRect keys;
-    for (const auto& row : test::KeypadRows) {
-        for (const std::string_view label : row) {
-            const CalcButton* b = key(label);
-            QVERIFY(b != nullptr);
-            keys |= b->geometry();
-            const int margin = detail::outerMargin(b->definition().style);
-            const QRectF face = QRectF(b->rect()).adjusted(margin, margin, -margin, -margin);
-            const QSizeF text = b->labelSize();
-            // Centred as it is painted, with room from the rounded sides.
-            QRectF drawn(QPointF(), text);
-            drawn.moveCenter(face.center());
-            drawn.adjust(-detail::LabelSideRoom, 0, detail::LabelSideRoom, 0);
-            QVERIFY2(face.contains(drawn),
-                     qPrintable(QStringLiteral("%1: label %2x%3 in a face of %4x%5 at %6x%7")
-                                    .arg(q(label))
-                                    .arg(text.width())
-                                    .arg(text.height())
-                                    .arg(face.width())
-                                    .arg(face.height())
-                                    .arg(at.width())
-                                    .arg(at.height())));
-        }
+    for (const std::string_view label : k::All) {
+        const CalcButton* b = key(label);
+        QVERIFY(b != nullptr);
+        keys |= b->geometry();
+        const int margin = detail::outerMargin(b->definition().style);
+        const QRectF face = QRectF(b->rect()).adjusted(margin, margin, -margin, -margin);
+        const QSizeF text = b->labelSize();
+        // Centred as it is painted, with room from the rounded sides.
+        QRectF drawn(QPointF(), text);
+        drawn.moveCenter(face.center());
+        drawn.adjust(-detail::LabelSideRoom, 0, detail::LabelSideRoom, 0);
+        QVERIFY2(face.contains(drawn),
+                 qPrintable(QStringLiteral("%1: label %2x%3 in a face of %4x%5 at %6x%7")
+                                .arg(q(label))
+                                .arg(text.width())
+                                .arg(text.height())
+                                .arg(face.width())
+                                .arg(face.height())
+                                .arg(at.width())
+                                .arg(at.height())));
     }
     // Every key on the keypad, and the keys fill it.
     QCOMPARE(keys, grid_->rect());

@@ -10,6 +10,8 @@ function(orvane_add_qtest name)
   cmake_parse_arguments(ARG "X11" "" "SOURCES;LIBS;ENV" ${ARGN})
   add_executable(${name} ${ARG_SOURCES})
   target_link_libraries(${name} PRIVATE ${ARG_LIBS} Qt6::Test orvane_options)
+  # Helpers that tests of several folders share.
+  target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR}/tests/support)
   # Test classes carry Q_OBJECT; moc must run also where the Qt app targets are off.
   set_target_properties(${name} PROPERTIES AUTOMOC ON)
   set(platform offscreen)

@@ -985,7 +985,8 @@ void TestPreferencesStore::changeNotWrittenIsWrittenAtNextChance() {
     WriteBlocker blocker(fullFilesystem ? WriteBlocker::Kind::fullFilesystem
                                         : WriteBlocker::Kind::readOnlyFolder,
                          path(QStringLiteral("config")));
-    if (const QString reason = blocker.setUp(QStringLiteral(ORVANE_PREFS_WRITER)); !reason.isEmpty()) {
+    if (const QString reason = blocker.setUp(QStringLiteral(ORVANE_PREFS_WRITER));
+        !reason.isEmpty()) {
         QSKIP(qPrintable(reason));
     }
     const QString file = path(QStringLiteral("config/settings.conf"));
@@ -1060,7 +1061,8 @@ void TestPreferencesStore::changeNotWrittenKeepsNewerValuesOfOtherWindows() {
     QFETCH(qint64, places);
     QFETCH(qint64, undoLimit);
     WriteBlocker blocker(WriteBlocker::Kind::readOnlyFolder, path(QStringLiteral("config")));
-    if (const QString reason = blocker.setUp(QStringLiteral(ORVANE_PREFS_WRITER)); !reason.isEmpty()) {
+    if (const QString reason = blocker.setUp(QStringLiteral(ORVANE_PREFS_WRITER));
+        !reason.isEmpty()) {
         QSKIP(qPrintable(reason));
     }
     const QString file = path(QStringLiteral("config/settings.conf"));

@@ -2,6 +2,7 @@
 #include "display/stack_display.h"
 #include "display_test_support.h"
 #include "engine/value_stack.h"
+#include "paint_counter.h"
 #include "row_drawn_by_qt.h"
 
 #include <QAccessible>
@@ -61,25 +62,6 @@ struct FakeDelay {
         auto fn = std::move(pending.front());
         pending.pop_front();
         fn();
-    }
-};
-
-// Counts the paint events of the watched widgets.
-class PaintCounter : public QObject {
-public:
-    std::array<int, StackDisplay::PlaceCount> counts{};
-    std::array<QObject*, StackDisplay::PlaceCount> watched{};
-
-protected:
-    bool eventFilter(QObject* object, QEvent* event) override {
-        if (event->type() == QEvent::Paint) {
-            for (std::size_t i = 0; i < watched.size(); ++i) {
-                if (watched[i] == object) {
-                    ++counts[i];
-                }
-            }
-        }
-        return false;
     }
 };
 
@@ -465,28 +447,34 @@ void TestStackDisplay::systemClipboardAndTimer() {
 
 void TestStackDisplay::unchangedRowsAreNotRepainted() {
     setStack({1, 2, 3, 4});
-    QTest::qWait(50);
+    paintPending();
 
     PaintCounter counter;
     for (std::size_t i = 0; i < StackDisplay::PlaceCount; ++i) {
-        counter.watched[i] = display_->rowView(i);
         display_->rowView(i)->installEventFilter(&counter);
     }
+    const auto counts = [&] {
+        std::array<int, StackDisplay::PlaceCount> n{};
+        for (std::size_t i = 0; i < n.size(); ++i) {
+            n[i] = counter.count(display_->rowView(i));
+        }
+        return n;
+    };
 
     // Same texts, other settings that do not change them: nothing to repaint.
     setStack({1, 2, 3, 4}, false, {}, -1, false);
-    QTest::qWait(50);
-    QCOMPARE(counter.counts, (std::array<int, 4>{0, 0, 0, 0}));
+    paintPending();
+    QCOMPARE(counts(), (std::array<int, 4>{0, 0, 0, 0}));
 
     // Only level 1 changes.
     setStack({9, 2, 3, 4});
-    QTRY_COMPARE(counter.counts[3], 1);
-    QTest::qWait(50);
-    QCOMPARE(counter.counts, (std::array<int, 4>{0, 0, 0, 1}));
+    QTRY_COMPARE(counts()[3], 1);
+    paintPending();
+    QCOMPARE(counts(), (std::array<int, 4>{0, 0, 0, 1}));
 
     // Entry: labels of all places change.
     setStack({9, 2, 3, 4}, true, "1");
-    QTRY_COMPARE(counter.counts, (std::array<int, 4>{1, 1, 1, 2}));
+    QTRY_COMPARE(counts(), (std::array<int, 4>{1, 1, 1, 2}));
 }
 
 void TestStackDisplay::rowsReadAsStaticText_data() {

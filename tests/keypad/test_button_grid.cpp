@@ -1,4 +1,5 @@
 #include "engine/key_labels.h"
+#include "hex_color.h"
 #include "keypad/button_grid.h"
 #include "keypad/calc_button.h"
 #include "keypad/key_names.h"
@@ -24,10 +25,6 @@ namespace {
 
 using Log = std::vector<std::string>;
 
-QString hex(std::uint32_t color) {
-    return QStringLiteral("0x%1").arg(color, 8, 16, QLatin1Char('0')).toUpper();
-}
-
 GridInputs depth(std::size_t values) {
     GridInputs in;
     in.stackDepth = values;
@@ -42,9 +39,6 @@ int pressAndHoldMs() {
 QString q(std::string_view text) {
     return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
 }
-
-// Qt's accessible Press is an animated click that lands after about 100 ms.
-constexpr int PressLandsMs = 300;
 
 } // namespace
 
@@ -163,7 +157,11 @@ void TestButtonGrid::accessiblePressFollowsKeypadRules() {
     // A key that ignores taps must read as unavailable, whatever the reason.
     QCOMPARE(iface->state().disabled, expected.empty());
     iface->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
-    QTest::qWait(PressLandsMs);
+    if (!expected.empty()) {
+        QTRY_COMPARE(log_, expected);
+    }
+    // Qt's accessible Press is an animated click: the key stays down until it lands.
+    QTRY_VERIFY(!key(label.toStdString())->isDown());
     QCOMPARE(log_, expected);
 }
 
@@ -248,8 +246,7 @@ void TestButtonGrid::longPressOnAcOpensSettingsOnly() {
     // Start state: many keys are disabled, AC's long press still works.
     CalcButton* ac = key(k::AllClear);
     QTest::mousePress(ac, Qt::LeftButton);
-    QTest::qWait(pressAndHoldMs() + 150);
-    QCOMPARE(log_, Log{"settings"});
+    QTRY_COMPARE(log_, Log{"settings"});
     QTest::mouseRelease(ac, Qt::LeftButton);
     QCOMPARE(log_, Log{"settings"});
     QVERIFY(!ac->isDown());
@@ -406,7 +403,7 @@ void TestButtonGrid::storeKeyTakesEnterStyleWhileArmed() {
 
 void TestButtonGrid::rebuildRepaintsOnlyChangedKeys() {
     grid_->setInputs(depth(1));
-    QTest::qWait(50);
+    paintPending();
 
     PaintCounter counter;
     for (std::string_view label : k::All) {
@@ -415,7 +412,7 @@ void TestButtonGrid::rebuildRepaintsOnlyChangedKeys() {
 
     // The same state again: nothing to repaint.
     grid_->setInputs(depth(1));
-    QTest::qWait(50);
+    paintPending();
     QVERIFY(counter.painted().isEmpty());
 
     // A value in M1 changes M1 (no longer empty) and CLR (now enabled), nothing else.
@@ -423,7 +420,7 @@ void TestButtonGrid::rebuildRepaintsOnlyChangedKeys() {
     stored.memoryHeld[0] = true;
     grid_->setInputs(stored);
     QTRY_COMPARE(counter.painted().size(), 2);
-    QTest::qWait(50);
+    paintPending();
     QCOMPARE(counter.count(key(k::M1)), 1);
     QCOMPARE(counter.count(key(k::Clear)), 1);
     QCOMPARE(counter.painted().size(), 2);

@@ -1,4 +1,5 @@
 #include "engine/key_labels.h"
+#include "hex_color.h"
 #include "keypad/calc_button.h"
 #include "paint_counter.h"
 #include "recording_haptics.h"
@@ -17,13 +18,6 @@ using detail::KeyFlags;
 namespace k = orvane::keys;
 
 namespace {
-
-QString hex(std::uint32_t color) {
-    return QStringLiteral("0x%1").arg(color, 8, 16, QLatin1Char('0')).toUpper();
-}
-
-// How long Qt's accessible Press takes to land: it is an animated click of about 100 ms.
-constexpr int PressLandsMs = 300;
 
 QAccessibleInterface* accessible(QWidget* widget) {
     QAccessibleInterface* iface = QAccessible::queryAccessibleInterface(widget);
@@ -63,7 +57,8 @@ private slots:
     void keysOnAPageMatchKeysOverIt();
 
 private:
-    void settle() { QTest::qWait(40); }
+    // Every repaint asked for so far has happened.
+    static void settle() { paintPending(); }
 
     std::vector<std::string> log_;
     std::unique_ptr<RecordingHaptics> haptics_;
@@ -139,7 +134,8 @@ void TestCalcButton::accessiblePressFollowsFlags() {
     if (accepts) {
         QTRY_COMPARE(log_, (std::vector<std::string>{"haptic", "tap"}));
     }
-    QTest::qWait(PressLandsMs);
+    // Qt's accessible Press is an animated click: the key stays down until it lands.
+    QTRY_VERIFY(!button_->isDown());
     QCOMPARE(log_,
              accepts ? (std::vector<std::string>{"haptic", "tap"}) : std::vector<std::string>{});
 }
@@ -150,7 +146,16 @@ void TestCalcButton::accessiblePressRefusedBeforeItLandsSendsNothing() {
     button_->setDefinition({k::Divide, BtnStyle::operator_});
     pressAccessibly(button_.get());
     button_->setFlags(KeyFlags{.disabled = true});
-    QTest::qWait(PressLandsMs);
+    // A second key pressed after it lands after it: once that one's click has come, so has the
+    // first key's.
+    CalcButton later;
+    later.setDefinition({k::Multiply, BtnStyle::operator_});
+    later.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&later));
+    bool laterTapped = false;
+    connect(&later, &CalcButton::tapped, this, [&laterTapped] { laterTapped = true; });
+    pressAccessibly(&later);
+    QTRY_VERIFY(laterTapped);
     QVERIFY(log_.empty());
     QVERIFY(!button_->isDown());
 }

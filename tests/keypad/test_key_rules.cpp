@@ -1,4 +1,5 @@
 #include "engine/key_labels.h"
+#include "hex_color.h"
 #include "keypad/key_rules.h"
 
 #include <QtTest>
@@ -40,10 +41,6 @@ const std::vector<LabelList> KeypadRows = {
 
 QString show(std::string_view label) {
     return QString::fromUtf8(label.data(), static_cast<qsizetype>(label.size()));
-}
-
-QString hex(std::uint32_t color) {
-    return QStringLiteral("0x%1").arg(color, 8, 16, QLatin1Char('0')).toUpper();
 }
 
 } // namespace
@@ -258,33 +255,31 @@ void TestKeyRules::memoryFlags_data() {
     clearM3.clearMode = true;
 
     QTest::newRow("empty register, nothing armed")
-        << idle << k::M1 << KeyFlags{false, false, true, false, false} << false;
-    QTest::newRow("register with a value, nothing armed")
-        << idle << k::M2 << KeyFlags{false, false, false, false, false} << true;
+        << idle << k::M1 << KeyFlags{.memoryEmpty = true} << false;
+    QTest::newRow("register with a value, nothing armed") << idle << k::M2 << KeyFlags{} << true;
     QTest::newRow("STO armed makes an empty register a store target")
-        << store << k::M1 << KeyFlags{true, false, true, false, false} << true;
+        << store << k::M1 << KeyFlags{.storeTarget = true, .memoryEmpty = true} << true;
     QTest::newRow("STO armed, register with a value")
-        << store << k::M2 << KeyFlags{true, false, false, false, false} << true;
+        << store << k::M2 << KeyFlags{.storeTarget = true} << true;
     QTest::newRow("CLR armed with M2 only: M2 is a clear target")
-        << clear << k::M2 << KeyFlags{false, true, false, false, false} << true;
+        << clear << k::M2 << KeyFlags{.clearTarget = true} << true;
     QTest::newRow("CLR armed with M2 only: M1 is empty and refuses taps")
-        << clear << k::M1 << KeyFlags{false, false, true, false, false} << false;
+        << clear << k::M1 << KeyFlags{.memoryEmpty = true} << false;
     QTest::newRow("CLR armed with M2 only: M6 is empty and refuses taps")
-        << clear << k::M6 << KeyFlags{false, false, true, false, false} << false;
+        << clear << k::M6 << KeyFlags{.memoryEmpty = true} << false;
     QTest::newRow("CLR armed with M3 only: M3 is a clear target, not empty")
-        << clearM3 << k::M3 << KeyFlags{false, true, false, false, false} << true;
+        << clearM3 << k::M3 << KeyFlags{.clearTarget = true} << true;
     QTest::newRow("both armed, register with a value")
-        << both << k::M2 << KeyFlags{true, true, false, false, false} << true;
+        << both << k::M2 << KeyFlags{.storeTarget = true, .clearTarget = true} << true;
     QTest::newRow("other keys are never targets or empty")
-        << both << k::Digit7 << KeyFlags{false, false, false, false, false} << true;
+        << both << k::Digit7 << KeyFlags{} << true;
     QTest::newRow("a disabled key refuses taps")
-        << state(false, false, 0) << k::Drop << KeyFlags{false, false, false, true, false} << false;
+        << state(false, false, 0) << k::Drop << KeyFlags{.disabled = true} << false;
     QTest::newRow("STO is armed in store mode")
-        << store << k::Store << KeyFlags{false, false, false, false, true} << true;
+        << store << k::Store << KeyFlags{.armed = true} << true;
     QTest::newRow("CLR is armed in clear mode")
-        << clear << k::Clear << KeyFlags{false, false, false, false, true} << true;
-    QTest::newRow("CLR is not armed in store mode")
-        << store << k::Clear << KeyFlags{false, false, false, false, false} << true;
+        << clear << k::Clear << KeyFlags{.armed = true} << true;
+    QTest::newRow("CLR is not armed in store mode") << store << k::Clear << KeyFlags{} << true;
 }
 
 void TestKeyRules::memoryFlags() {

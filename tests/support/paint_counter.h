@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QCoreApplication>
 #include <QEvent>
 #include <QHash>
 #include <QObject>
@@ -22,3 +23,9 @@ protected:
 private:
     QHash<const QObject*, int> counts_;
 };
+
+// Paints at once whatever widgets have asked to repaint (Qt posts the request and paints a
+// window's marked widgets in one pass), so that a test can then say no other paint comes.
+inline void paintPending() {
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::UpdateRequest);
+}

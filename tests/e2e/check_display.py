@@ -32,9 +32,9 @@ import re
 import select
 import subprocess
 import sys
-import time
 
 import pyatspi
+from atspi_wait import Failure, descendants, wait_until
 from gi.repository import GLib
 
 APP_NAME = "Orvane"
@@ -54,41 +54,9 @@ ARGS = arguments.parse_args()
 WAIT = ARGS.wait
 
 
-class Failure(Exception):
-    pass
-
-
-def pump():
-    """Delivers the accessibility events that have arrived (no main loop runs here)."""
-    context = GLib.MainContext.default()
-    while context.pending():
-        context.iteration(False)
-
-
 def wait_for(what, probe, timeout=WAIT):
     """Polls probe() until it returns something true; returns that."""
-    deadline = time.monotonic() + timeout
-    last = None
-    while True:
-        pump()
-        try:
-            result, last = probe()
-        except GLib.Error as error:  # the application is still starting, or busy
-            result, last = None, str(error)
-        if result:
-            return result
-        if time.monotonic() > deadline:
-            raise Failure(f"timed out after {timeout:.0f} s waiting for {what}; "
-                          f"last seen: {last!r}")
-        time.sleep(0.1)
-
-
-def descendants(node):
-    for child in node:
-        if child is None:
-            continue
-        yield child
-        yield from descendants(child)
+    return wait_until(what, probe, timeout)
 
 
 def find(root, name, role):

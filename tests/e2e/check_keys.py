@@ -14,10 +14,9 @@ Usage: check_keys.py --screen WIDTH,HEIGHT --scale S --rows N [timeout-seconds-p
 import argparse
 import subprocess
 import sys
-import time
 
 import pyatspi
-from gi.repository import GLib
+from atspi_wait import Failure, descendants, wait_until
 
 APP_NAME = "Orvane"
 KEY_COUNT = 32
@@ -40,39 +39,9 @@ WAIT = ARGS.wait
 SCREEN = (0, 0) + tuple(int(int(v) / ARGS.scale) for v in ARGS.screen.split(","))
 
 
-class Failure(Exception):
-    pass
-
-
-def pump():
-    context = GLib.MainContext.default()
-    while context.pending():
-        context.iteration(False)
-
-
 def wait_for(what, probe, timeout=WAIT):
-    deadline = time.monotonic() + timeout
-    last = None
-    while True:
-        pump()
-        try:
-            result, last = probe()
-        except GLib.Error as error:
-            result, last = None, str(error)
-        if result:
-            return result
-        if time.monotonic() > deadline:
-            raise Failure(f"timed out after {timeout:.0f} s waiting for {what}; "
-                          f"last seen: {last!r}")
-        time.sleep(0.1)
-
-
-def descendants(node):
-    for child in node:
-        if child is None:
-            continue
-        yield child
-        yield from descendants(child)
+    """Polls probe() until it returns something true; returns that."""
+    return wait_until(what, probe, timeout)
 
 
 def find_app():

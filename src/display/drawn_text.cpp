@@ -116,6 +116,20 @@ LabelTexts*& labelTextsSlot() {
 
 } // namespace
 
+QFont rowFont(RowFont font) {
+    const FontSpec wanted = fontSpec(font);
+    QFont result;
+    if (wanted.monospace) {
+        result.setFamily(QStringLiteral("monospace"));
+        result.setStyleHint(QFont::Monospace);
+    }
+    result.setPixelSize(wanted.pixelSize);
+    result.setWeight(static_cast<QFont::Weight>(wanted.weight));
+    result.setItalic(wanted.italic);
+    result.setLetterSpacing(QFont::AbsoluteSpacing, wanted.letterSpacing);
+    return result;
+}
+
 DrawnText DrawnText::of(QString text, QFont font) {
     if (std::optional<DrawnText> drawn = glyphByGlyph(text, font)) {
         return *std::move(drawn);
@@ -133,7 +147,7 @@ qreal textWidth(const QString& text, const QFont& font) {
     return DrawnText::of(text, font).size.width();
 }
 
-const DrawnText& labelText(const std::string& label, RowFont kind, const QFont& font) {
+const DrawnText& labelText(const std::string& label, RowFont kind) {
     LabelTexts*& slot = labelTextsSlot();
     if (slot == nullptr) {
         // Held until the application goes, as glyph runs hold raw fonts.
@@ -146,7 +160,7 @@ const DrawnText& labelText(const std::string& label, RowFont kind, const QFont& 
     auto it = slot->find({label, kind});
     if (it == slot->end()) {
         it = slot->emplace(std::pair(label, kind),
-                           DrawnText::of(QString::fromStdString(label), font))
+                           DrawnText::of(QString::fromStdString(label), rowFont(kind)))
                  .first;
     }
     return it->second;

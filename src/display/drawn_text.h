@@ -15,6 +15,9 @@ class QPainter;
 
 namespace orvane::detail {
 
+// The font of one RowFont, built from fontSpec().
+QFont rowFont(RowFont font);
+
 // A text as it is drawn in a font, as glyph runs placed from its top left (glyph by glyph where
 // the font allows, else as a text layout places them) and the size it takes; made once per
 // change, drawn on every paint.
@@ -33,8 +36,8 @@ void drawText(QPainter& painter, const DrawnText& text, QPointF at);
 // The width `text` takes when drawn in `font`.
 qreal textWidth(const QString& text, const QFont& font);
 
-// A row label ("4:" to "1:", the input marker) in its font, laid out once for the program and
-// kept until the application goes.
-const DrawnText& labelText(const std::string& label, RowFont kind, const QFont& font);
+// A row label ("4:" to "1:", the input marker) in the font of `kind`, laid out once for the
+// program and kept until the application goes.
+const DrawnText& labelText(const std::string& label, RowFont kind);
 
 } // namespace orvane::detail

@@ -44,20 +44,6 @@ QAccessibleInterface* panelRowAccessibleFactory(const QString& className, QObjec
 
 } // namespace
 
-QFont rowFont(RowFont font) {
-    const FontSpec wanted = fontSpec(font);
-    QFont result;
-    if (wanted.monospace) {
-        result.setFamily(QStringLiteral("monospace"));
-        result.setStyleHint(QFont::Monospace);
-    }
-    result.setPixelSize(wanted.pixelSize);
-    result.setWeight(static_cast<QFont::Weight>(wanted.weight));
-    result.setItalic(wanted.italic);
-    result.setLetterSpacing(QFont::AbsoluteSpacing, wanted.letterSpacing);
-    return result;
-}
-
 PanelRowView::PanelRowView(QWidget* parent)
     : QWidget(parent) {
     [[maybe_unused]] static const bool factoryInstalled = [] {
@@ -65,7 +51,6 @@ PanelRowView::PanelRowView(QWidget* parent)
         return true;
     }();
     setFixedHeight(panel::RowHeight);
-    labelFont_ = rowFont(look_.labelFont);
     textFont_ = rowFont(look_.textFont);
     // The row fills its whole rect, so a repaint of one row never needs the panel behind it.
     setAttribute(Qt::WA_OpaquePaintEvent);
@@ -76,10 +61,9 @@ void PanelRowView::setRow(const PanelRow& row, bool copied) {
     if (look == look_) {
         return;
     }
-    const bool fontsChanged = look.labelFont != look_.labelFont || look.textFont != look_.textFont;
+    const bool fontChanged = look.textFont != look_.textFont;
     look_ = std::move(look);
-    if (fontsChanged) {
-        labelFont_ = rowFont(look_.labelFont);
+    if (fontChanged) {
         textFont_ = rowFont(look_.textFont);
     }
     // The words follow from the same row and flag as the look, so they change only with it.
@@ -136,7 +120,7 @@ void PanelRowView::paintEvent(QPaintEvent*) {
     // Text is laid out here, not when the row is set: the first paint comes after the window
     // is mapped, so the font database does not hold the window back. A changed row is painted
     // once per change, so keeping the layout between paints would gain nothing.
-    const DrawnText& label = labelText(look_.label, look_.labelFont, labelFont_);
+    const DrawnText& label = labelText(look_.label, look_.labelFont);
     const DrawnText value = fittedValue();
     QPainter painter(this);
     painter.fillRect(rect(), QColor::fromRgba(panel::Background));

@@ -9,9 +9,6 @@
 
 namespace orvane::detail {
 
-// The font of one RowFont, built from fontSpec().
-QFont rowFont(RowFont font);
-
 // One of the four places of the stack display: paints a stack row or the input row.
 // It only shows what it is given; the panel decides what a double click does.
 // To accessibility clients it is a static text named by accessibleText(), whose value is the
@@ -52,7 +49,6 @@ private:
     RowLook look_;
     PanelRow row_;
     bool copied_ = false;
-    QFont labelFont_;
     QFont textFont_;
 };
 

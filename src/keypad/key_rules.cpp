@@ -127,6 +127,10 @@ std::array<std::span<const BtnDef>, RowCount> keyRows(bool storeMode) {
     return rows;
 }
 
+int rowWeight(std::size_t row) {
+    return static_cast<int>(RowUnits[row + 1] - RowUnits[row]);
+}
+
 int rowEdge(int height, std::size_t row) {
     const std::size_t r = std::min(row, RowCount);
     return roundedRatio(static_cast<long long>(std::max(height, 0)) * RowUnits[r],

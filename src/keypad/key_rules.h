@@ -67,6 +67,9 @@ std::array<std::span<const BtnDef>, RowCount> keyRows(bool storeMode);
 // rounded so that the rows fill it exactly.
 int rowEdge(int height, std::size_t row);
 
+// The weight of keypad row `row` (0..RowCount-1) in its key table rows.
+int rowWeight(std::size_t row);
+
 // The left edge of column `column` (0..columns) when `width` is shared equally by `columns`.
 int columnEdge(int width, std::size_t column, std::size_t columns);
 

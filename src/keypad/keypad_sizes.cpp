@@ -13,11 +13,6 @@ int wholePixels(double extent) noexcept {
     return static_cast<int>(std::ceil(std::max(extent, 0.0) - 1e-6));
 }
 
-// Row r's weight: its share of rowEdge()'s twelfths.
-long long weight(std::size_t r) {
-    return rowEdge(12, r + 1) - rowEdge(12, r);
-}
-
 } // namespace
 
 int keyMinimumWidth(double labelWidth, BtnStyle style) noexcept {
@@ -58,7 +53,7 @@ RowEdges rowEdges(int height, const RowHeights& minimums) {
             if (held[r]) {
                 rest -= minimums[r];
             } else {
-                freeWeight += weight(r);
+                freeWeight += rowWeight(r);
             }
         }
         rest = std::max(rest, 0LL);
@@ -70,7 +65,7 @@ RowEdges rowEdges(int height, const RowHeights& minimums) {
             if (held[r]) {
                 heldAbove += minimums[r];
             } else {
-                doneWeight += weight(r);
+                doneWeight += rowWeight(r);
             }
             const long long shared =
                 freeWeight == 0 ? 0 : (2 * rest * doneWeight + freeWeight) / (2 * freeWeight);

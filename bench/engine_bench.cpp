@@ -7,6 +7,7 @@
 // Run with --benchmark_repetitions=5 --benchmark_report_aggregates_only=true for medians.
 
 #include "engine/calculator_engine.h"
+#include "engine/decimal.h"
 #include "engine/scientific.h"
 #include "engine/value_stack.h"
 
@@ -17,6 +18,7 @@
 #include <cstddef>
 #include <memory>
 #include <string_view>
+#include <vector>
 
 #ifdef __GLIBC__
 #include <malloc.h>
@@ -248,6 +250,33 @@ constexpr std::array<std::pair<double, double>, 4> FractionalRoots = {
 
 using orvane::AngleUnit;
 
+// The same for the 34-digit decimal numbers: goals of 2 µs per operator and 10 µs per function.
+namespace dec = orvane::decimal;
+using Dec = dec::Decimal;
+
+std::vector<Dec> decimals(std::initializer_list<const char*> literals) {
+    std::vector<Dec> values;
+    for (const char* literal : literals) {
+        values.push_back(*dec::parseTyped(literal));
+    }
+    return values;
+}
+
+template <typename Function>
+void timeDecimal(benchmark::State& state, Function f, const std::vector<Dec>& arguments) {
+    std::size_t i = 0;
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(f(arguments[i], arguments[(i + 1) % arguments.size()]));
+        i = i + 1 == arguments.size() ? 0 : i + 1;
+    }
+}
+
+const std::vector<Dec> DecTypical = decimals({"2", "0.75", "12.5", "1234.5678"});
+const std::vector<Dec> DecDegrees = decimals({"30", "45.5", "123.4", "1000"});
+const std::vector<Dec> DecRatios = decimals({"0.5", "-0.25", "0.9", "0.123"});
+const std::vector<Dec> DecLong = decimals(
+    {"0.1234567890123456789012345678901234", "98765.43210987654321098765432109876", "3", "7.1"});
+
 } // namespace
 
 BENCHMARK(keyEnter)->Name("key/ENTER")->UseManualTime();
@@ -324,5 +353,48 @@ BENCHMARK_CAPTURE(timeTwoOperands, rootFraction, orvane::root, FractionalRoots)
     ->Name("fn/ˣ√y fractional x");
 BENCHMARK_CAPTURE(timeTwoOperands, percent, orvane::percent, Pairs)->Name("fn/%");
 BENCHMARK_CAPTURE(timeTwoOperands, percentChange, orvane::percentChange, Pairs)->Name("fn/Δ%");
+
+BENCHMARK_CAPTURE(
+    timeDecimal, add, [](Dec y, Dec x) { return dec::add(y, x); }, DecLong)
+    ->Name("dec/+");
+BENCHMARK_CAPTURE(
+    timeDecimal, mul, [](Dec y, Dec x) { return dec::multiply(y, x); }, DecLong)
+    ->Name("dec/×");
+BENCHMARK_CAPTURE(
+    timeDecimal, div, [](Dec y, Dec x) { return dec::divide(y, x); }, DecLong)
+    ->Name("dec/÷");
+BENCHMARK_CAPTURE(
+    timeDecimal, sqrt, [](Dec, Dec x) { return dec::squareRoot(x); }, DecTypical)
+    ->Name("dec/√x");
+BENCHMARK_CAPTURE(
+    timeDecimal, exp, [](Dec, Dec x) { return dec::exponential(x); }, DecTypical)
+    ->Name("dec/eˣ");
+BENCHMARK_CAPTURE(
+    timeDecimal, ln, [](Dec, Dec x) { return dec::naturalLog(x); }, DecTypical)
+    ->Name("dec/ln");
+BENCHMARK_CAPTURE(
+    timeDecimal, log, [](Dec, Dec x) { return dec::commonLog(x); }, DecTypical)
+    ->Name("dec/log");
+BENCHMARK_CAPTURE(
+    timeDecimal, sin, [](Dec, Dec x) { return dec::sine(x, AngleUnit::degrees); }, DecDegrees)
+    ->Name("dec/sin deg");
+BENCHMARK_CAPTURE(
+    timeDecimal, tan, [](Dec, Dec x) { return dec::tangent(x, AngleUnit::degrees); }, DecDegrees)
+    ->Name("dec/tan deg");
+BENCHMARK_CAPTURE(
+    timeDecimal, sinRad, [](Dec, Dec x) { return dec::sine(x, AngleUnit::radians); }, DecTypical)
+    ->Name("dec/sin rad");
+BENCHMARK_CAPTURE(
+    timeDecimal, asin, [](Dec, Dec x) { return dec::arcSine(x, AngleUnit::degrees); }, DecRatios)
+    ->Name("dec/sin⁻¹ deg");
+BENCHMARK_CAPTURE(
+    timeDecimal, pow, [](Dec y, Dec x) { return dec::power(y, x); }, DecTypical)
+    ->Name("dec/yˣ");
+BENCHMARK_CAPTURE(
+    timeDecimal, root, [](Dec y, Dec x) { return dec::root(y, x); }, DecTypical)
+    ->Name("dec/ˣ√y");
+BENCHMARK_CAPTURE(
+    timeDecimal, factorial, [](Dec, Dec x) { return dec::factorial(x); }, DecTypical)
+    ->Name("dec/x!");
 
 BENCHMARK_MAIN();

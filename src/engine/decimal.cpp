@@ -1,7 +1,6 @@
 #include "engine/decimal.h"
 
-#include <bid_conf.h>
-#include <bid_functions.h>
+#include "engine/decimal_bid.h"
 
 #include <algorithm>
 #include <charconv>
@@ -12,23 +11,15 @@
 namespace orvane::decimal {
 namespace {
 
-constexpr _IDEC_round Nearest = BID_ROUNDING_TO_NEAREST;
+using detail::Nearest;
+using detail::raw;
+using detail::wrap;
+
 // A decimal128 value is below 10^6145; every literal exponent beyond this is as good as it.
 constexpr std::int64_t ExponentClamp = 30000;
 constexpr int DisplayDigits = 16;
 constexpr int IntegralDigits = 34;
 constexpr int FixedLimitExponent = 21;
-
-BID_UINT128 raw(Decimal x) noexcept {
-    BID_UINT128 r;
-    r.w[0] = x.low;
-    r.w[1] = x.high;
-    return r;
-}
-
-Decimal wrap(BID_UINT128 r) noexcept {
-    return {r.w[0], r.w[1]};
-}
 
 Decimal fromText(std::string& text) noexcept {
     _IDEC_flags flags = 0;
@@ -143,6 +134,9 @@ char* layOut(const Digits& d, char* out) noexcept {
 }
 
 char* writeSpecial(Decimal value, char* out) noexcept {
+    if (isNaN(value)) {
+        return copyText("NaN", out);
+    }
     if (isInfinite(value)) {
         return copyText(isNegative(value) ? std::string_view("-Infinity") : "Infinity", out);
     }
@@ -273,7 +267,7 @@ Decimal negate(Decimal x) noexcept {
 }
 
 char* writeAutomatic(Decimal value, char* out) noexcept {
-    if (isInfinite(value) || isZero(value)) {
+    if (isNaN(value) || isInfinite(value) || isZero(value)) {
         return writeSpecial(value, out);
     }
     Digits d = digitsOf(value);
@@ -292,7 +286,7 @@ char* writeAutomatic(Decimal value, char* out) noexcept {
 }
 
 char* writeFull(Decimal value, char* out) noexcept {
-    if (isInfinite(value) || isZero(value)) {
+    if (isNaN(value) || isInfinite(value) || isZero(value)) {
         return writeSpecial(value, out);
     }
     const Digits d = digitsOf(value);
@@ -307,7 +301,7 @@ char* writeFull(Decimal value, char* out) noexcept {
 }
 
 char* writeFixed(Decimal value, int decimals, char* out) noexcept {
-    if (isInfinite(value)) {
+    if (isNaN(value) || isInfinite(value)) {
         return writeSpecial(value, out);
     }
     Digits d = digitsOf(value);

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "engine/scientific.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <optional>
@@ -49,7 +51,8 @@ Decimal negate(Decimal x) noexcept;
 // Room enough for every text the writers below write.
 inline constexpr std::size_t TextCapacity = 64;
 
-// The automatic text of a value that is not NaN: an integral value below 10^34 in magnitude in
+// The writers write "NaN" for NaN, which the display shows as "Error" before asking them.
+// The automatic text: an integral value below 10^34 in magnitude in
 // full, without a point (negative zero as 0); every other value rounded to 16 significant
 // digits (half away from zero), trailing zeros dropped, laid out plainly for decimal exponents
 // -6..20 (always with a point), else as d.ddde±x; the infinities are "Infinity" and
@@ -60,10 +63,37 @@ char* writeAutomatic(Decimal value, char* out) noexcept;
 // for a tooltip or a screen reader. Writes to out; returns the end.
 char* writeFull(Decimal value, char* out) noexcept;
 
-// The text with exactly `decimals` (0..20) decimals of a value that is not NaN, rounded from
+// The text with exactly `decimals` (0..20) decimals of the value, rounded from
 // its exact value, an exact half away from zero; a result that rounds to zero has no sign.
 // Magnitudes of 10^21 and more and the infinities get the automatic text. Writes to out;
 // returns the end.
 char* writeFixed(Decimal value, int decimals, char* out) noexcept;
+
+// The scientific functions, as the binary model's (same domains, poles and special values) at
+// 34 digits: √x, x², 1/x correctly rounded; the others within a few units of the 34th digit.
+// In degrees and gradians the angle is reduced exactly, and the angles whose sine, cosine or
+// tangent is a whole number or a half give it exactly (sin 30° = 0.5, tan 50 gradians = 1), as
+// do the inverses (sin⁻¹ 0.5 = 30°).
+Decimal squareRoot(Decimal x) noexcept;
+Decimal square(Decimal x) noexcept;
+Decimal reciprocal(Decimal x) noexcept;
+Decimal exponential(Decimal x) noexcept;
+Decimal naturalLog(Decimal x) noexcept;
+Decimal powerOfTen(Decimal x) noexcept;
+Decimal commonLog(Decimal x) noexcept;
+Decimal sine(Decimal angle, AngleUnit unit) noexcept;
+Decimal cosine(Decimal angle, AngleUnit unit) noexcept;
+Decimal tangent(Decimal angle, AngleUnit unit) noexcept;
+Decimal arcSine(Decimal x, AngleUnit unit) noexcept;
+Decimal arcCosine(Decimal x, AngleUnit unit) noexcept;
+Decimal arcTangent(Decimal x, AngleUnit unit) noexcept;
+// Γ(x + 1), through MPFR: NaN at the negative integers.
+Decimal factorial(Decimal x);
+Decimal power(Decimal y, Decimal x) noexcept;
+Decimal root(Decimal y, Decimal x) noexcept;
+Decimal percent(Decimal y, Decimal x) noexcept;
+Decimal percentChange(Decimal y, Decimal x) noexcept;
+// The value nearest π.
+Decimal pi() noexcept;
 
 } // namespace orvane::decimal

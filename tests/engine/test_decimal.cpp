@@ -165,6 +165,9 @@ private slots:
     void divisionGivesTheDividendBack();
     void doublesConvertBothWays();
     void specialValues();
+    void functions_data();
+    void functions();
+    void exactAnglesAndChains();
 };
 
 void TestDecimal::requiredResults_data() {
@@ -382,6 +385,94 @@ void TestDecimal::specialValues() {
     QVERIFY(!dec::parseTyped("1.2.3").has_value());
     QVERIFY(!dec::parseTyped("Inf").has_value());
     QVERIFY(!dec::parseTyped("NaN").has_value());
+}
+
+void TestDecimal::functions_data() {
+    using orvane::AngleUnit;
+    QTest::addColumn<QString>("result");
+    QTest::addColumn<QString>("text");
+
+    const auto auto_ = [](Decimal v) { return automatic(v); };
+    const AngleUnit deg = AngleUnit::degrees;
+    const AngleUnit grad = AngleUnit::gradians;
+    const AngleUnit rad = AngleUnit::radians;
+
+    QTest::newRow("square root of 2, squared")
+        << auto_(dec::square(dec::squareRoot(d("2")))) << "2";
+    QTest::newRow("square root is correctly rounded")
+        << full(dec::squareRoot(d("2"))) << "1.414213562373095048801688724209698";
+    QTest::newRow("square root of -0 is -0") << full(dec::squareRoot(d("-0"))) << "0";
+    QTest::newRow("square root of a negative") << auto_(dec::squareRoot(d("-4"))) << "nan";
+    QTest::newRow("2 to the 63") << auto_(dec::power(d("2"), d("63"))) << "9223372036854775808";
+    QTest::newRow("0 to a negative power") << auto_(dec::power(d("0"), d("-1"))) << "nan";
+    QTest::newRow("NaN to the 0") << auto_(dec::power(dec::nan(), d("0"))) << "1";
+    QTest::newRow("cube root of 27") << full(dec::root(d("27"), d("3"))) << "3";
+    QTest::newRow("cube root of -8") << full(dec::root(d("-8"), d("3"))) << "-2";
+    QTest::newRow("cube root of 0.001") << full(dec::root(d("0.001"), d("3"))) << "0.1";
+    QTest::newRow("square root of -8 by root") << auto_(dec::root(d("-8"), d("2"))) << "nan";
+    QTest::newRow("zeroth root") << auto_(dec::root(d("8"), d("0"))) << "nan";
+    QTest::newRow("10 to the 3") << full(dec::powerOfTen(d("3"))) << "1000";
+    QTest::newRow("log of 1000") << full(dec::commonLog(d("1000"))) << "3";
+    QTest::newRow("log of 0") << auto_(dec::commonLog(d("0"))) << "nan";
+    QTest::newRow("ln of a negative") << auto_(dec::naturalLog(d("-1"))) << "nan";
+    QTest::newRow("ln of e") << auto_(dec::naturalLog(dec::exponential(d("1")))) << "1";
+    QTest::newRow("exp overflows") << auto_(dec::exponential(d("1e5"))) << "Infinity";
+    QTest::newRow("1/x of 0") << auto_(dec::reciprocal(d("-0"))) << "nan";
+    QTest::newRow("5 factorial") << full(dec::factorial(d("5"))) << "120";
+    QTest::newRow("30 factorial exactly")
+        << full(dec::factorial(d("30"))) << "265252859812191058636308480000000";
+    QTest::newRow("half factorial is half root pi")
+        << auto_(dec::factorial(d("0.5"))) << "0.886226925452758";
+    QTest::newRow("factorial of a negative integer") << auto_(dec::factorial(d("-3"))) << "nan";
+    QTest::newRow("factorial overflows") << auto_(dec::factorial(d("5000"))) << "Infinity";
+    QTest::newRow("percent") << full(dec::percent(d("200"), d("15"))) << "30";
+    QTest::newRow("percent change") << full(dec::percentChange(d("80"), d("100"))) << "25";
+    QTest::newRow("percent change from 0") << auto_(dec::percentChange(d("0"), d("5"))) << "nan";
+
+    QTest::newRow("sin 30") << full(dec::sine(d("30"), deg)) << "0.5";
+    QTest::newRow("sin 180") << full(dec::sine(d("180"), deg)) << "0";
+    QTest::newRow("sin -90") << full(dec::sine(d("-90"), deg)) << "-1";
+    QTest::newRow("sin 390") << full(dec::sine(d("390"), deg)) << "0.5";
+    QTest::newRow("sin 210") << full(dec::sine(d("210"), deg)) << "-0.5";
+    QTest::newRow("cos 60") << full(dec::cosine(d("60"), deg)) << "0.5";
+    QTest::newRow("cos 90") << full(dec::cosine(d("90"), deg)) << "0";
+    QTest::newRow("cos 180") << full(dec::cosine(d("180"), deg)) << "-1";
+    QTest::newRow("cos 240") << full(dec::cosine(d("240"), deg)) << "-0.5";
+    QTest::newRow("tan 45") << full(dec::tangent(d("45"), deg)) << "1";
+    QTest::newRow("tan 135") << full(dec::tangent(d("135"), deg)) << "-1";
+    QTest::newRow("tan 90 is a pole") << auto_(dec::tangent(d("90"), deg)) << "nan";
+    QTest::newRow("tan -270 is a pole") << auto_(dec::tangent(d("-270"), deg)) << "nan";
+    QTest::newRow("sin 100 gradians") << full(dec::sine(d("100"), grad)) << "1";
+    QTest::newRow("tan 50 gradians") << full(dec::tangent(d("50"), grad)) << "1";
+    QTest::newRow("sin 10 degrees") << auto_(dec::sine(d("10"), deg)) << "0.1736481776669303";
+    QTest::newRow("sin 1 radian") << auto_(dec::sine(d("1"), rad)) << "0.8414709848078965";
+    QTest::newRow("asin 0.5") << full(dec::arcSine(d("0.5"), deg)) << "30";
+    QTest::newRow("asin -1") << full(dec::arcSine(d("-1"), deg)) << "-90";
+    QTest::newRow("asin beyond 1") << auto_(dec::arcSine(d("1.0000001"), deg)) << "nan";
+    QTest::newRow("acos -0.5") << full(dec::arcCosine(d("-0.5"), deg)) << "120";
+    QTest::newRow("acos -1 in gradians") << full(dec::arcCosine(d("-1"), grad)) << "200";
+    QTest::newRow("atan 1") << full(dec::arcTangent(d("1"), deg)) << "45";
+    QTest::newRow("atan of infinity") << full(dec::arcTangent(dec::infinity(true), deg)) << "-90";
+    QTest::newRow("acos -1 in radians is pi")
+        << auto_(dec::arcCosine(d("-1"), rad)) << "3.141592653589793";
+}
+
+void TestDecimal::functions() {
+    QFETCH(QString, result);
+    QFETCH(QString, text);
+    QCOMPARE(result.replace(QStringLiteral("NaN"), QStringLiteral("nan")), text);
+}
+
+void TestDecimal::exactAnglesAndChains() {
+    using orvane::AngleUnit;
+    const AngleUnit deg = AngleUnit::degrees;
+    // The calculator tester's chain: every step back undoes the one before within the digits
+    // held beyond the sixteen shown.
+    const Decimal chain = dec::arcSine(
+        dec::arcCosine(
+            dec::arcTangent(dec::tangent(dec::cosine(dec::sine(d("9"), deg), deg), deg), deg), deg),
+        deg);
+    QCOMPARE(automatic(chain), QStringLiteral("9"));
 }
 
 QTEST_GUILESS_MAIN(TestDecimal)

@@ -1,6 +1,7 @@
-// Formats arbitrary doubles with arbitrary decimal places, with and without separators, and
-// checks what a reader of the display relies on: automatic texts read back as the same
-// double, separators only group the digits before the point, nothing is ever empty.
+// Formats arbitrary doubles with arbitrary decimal places, with and without separators, in the
+// three notations, and checks what a reader of the display relies on: automatic texts read
+// back as the same double, separators only group the digits before the point, exponents of the
+// engineering texts are multiples of three, nothing is ever empty.
 //
 // Input layout (corpus files are made with printf):
 //   byte 0, bit 0: the value is the text after the header (a short decimal such as
@@ -204,6 +205,60 @@ void checkOne(std::int64_t places, double value) {
     checkFixed(places, value, plain, automatic);
 }
 
+// Scientific and engineering texts: one digit, or one to three, before the point, a nonzero
+// first digit, the exponent a multiple of three in engineering; automatic texts read back
+// exactly, fixed ones within half a unit of their last digit. Zero, the infinities and NaN keep
+// their standard texts.
+void checkNotation(std::int64_t places, double value) {
+    for (const Notation notation : {Notation::scientific, Notation::engineering}) {
+        const std::string text = fmt(notation, places, true, value);
+        if (std::isnan(value) || std::isinf(value) || value == 0.0) {
+            if (text != fmt(places, true, value)) {
+                fail("special value not in its standard text", places, value, text);
+            }
+            continue;
+        }
+        const std::size_t e = text.find('e');
+        const std::size_t sign = text.front() == '-' ? 1 : 0;
+        const std::size_t point = std::min(text.find('.'), e);
+        const std::size_t whole = point - sign;
+        int exponent = 0;
+        const auto [expEnd, expEc] =
+            std::from_chars(text.data() + e + 1 + (text[e + 1] == '+' ? 1 : 0),
+                            text.data() + text.size(), exponent);
+        if (e == std::string::npos || expEc != std::errc{} || text[sign] == '0' ||
+            (notation == Notation::scientific ? whole != 1
+                                              : whole < 1 || whole > 3 || exponent % 3 != 0)) {
+            fail("notation text badly laid out", places, value, text);
+        }
+        double back = 0.0;
+        const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), back);
+        if (end != text.data() + text.size() ||
+            (ec != std::errc{} && (ec != std::errc::result_out_of_range || places < 0))) {
+            fail("notation text is not a number", places, value, text);
+        }
+        if (ec == std::errc::result_out_of_range) {
+            // The largest doubles may round to a text above the largest double (2e+308).
+            continue;
+        }
+        if (places < 0) {
+            if (bits(back) != bits(value)) {
+                fail("automatic notation text does not read back", places, value, text);
+            }
+            continue;
+        }
+        const std::size_t decimals = point == e ? 0 : e - point - 1;
+        if (decimals != static_cast<std::size_t>(std::min<std::int64_t>(places, 20))) {
+            fail("wrong number of decimals in notation", places, value, text);
+        }
+        const double unit = std::pow(10.0, exponent - static_cast<double>(decimals));
+        const double slack = 4 * std::numeric_limits<double>::epsilon() * std::fabs(value);
+        if (!(std::fabs(back - value) <= 0.5 * unit + slack)) {
+            fail("notation text too far from the value", places, value, text);
+        }
+    }
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -238,5 +293,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     checkOne(places, value);
     // The same value in the other mode, so that every input exercises both.
     checkOne(places >= 0 ? -1 - places : std::min<std::int64_t>(-1 - places, 20), value);
+    checkNotation(places, value);
     return 0;
 }

@@ -337,14 +337,29 @@ char* writeScientific(Number value, int decimals, bool engineering, char* out) n
                                                  .ptr);
     if (decimals >= 0) {
         // Rounding can carry into a new power of ten, which in engineering notation moves the
-        // point: round again for the new exponent until the two agree (twice at most).
-        int lead = engineering ? floorMod3(s.exponent) : 0;
-        for (int round = 0; round < 3; ++round) {
-            s = roundedSignificand(value, decimals + lead);
-            if (!engineering || floorMod3(s.exponent) == lead) {
-                break;
+        // point and so changes how many digits to round to. When neither exponent agrees with
+        // its own rounding, the value rounds to that power of ten itself.
+        int exponent = s.exponent;
+        if (s.count == 1 && s.digits[0] == '1') {
+            // The shortest text may round up to a power of ten that the exact value lies just
+            // below; thirty digits of it show the exact value's own power.
+            char exact[48];
+            exponent = readScientific(exact, std::to_chars(exact, exact + sizeof exact, value,
+                                                           std::chars_format::scientific, 30)
+                                                 .ptr)
+                           .exponent;
+        }
+        const int guess = engineering ? floorMod3(exponent) : 0;
+        s = roundedSignificand(value, decimals + guess);
+        if (engineering && floorMod3(s.exponent) != guess) {
+            const int carried = s.exponent;
+            s = roundedSignificand(value, decimals + floorMod3(carried));
+            if (floorMod3(s.exponent) != floorMod3(carried)) {
+                s.exponent = std::max(s.exponent, carried);
+                s.count = decimals + floorMod3(s.exponent) + 1;
+                s.digits[0] = '1';
+                std::memset(s.digits + 1, '0', static_cast<std::size_t>(s.count - 1));
             }
-            lead = floorMod3(s.exponent);
         }
     }
     const int whole = engineering ? floorMod3(s.exponent) + 1 : 1;

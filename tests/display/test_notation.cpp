@@ -127,6 +127,10 @@ void TestNotation::workedExamples_data() {
     QTest::newRow("eng 3 decimals") << eng << 3 << false << 12346.0 << "12.346e+3";
     QTest::newRow("eng carry moves the exponent") << eng << 3 << false << 999999.6 << "1.000e+6";
     QTest::newRow("eng carry at a thousand") << eng << 3 << false << 999.9996 << "1.000e+3";
+    QTest::newRow("eng of the double nearest 1e-6, just below it")
+        << eng << 14 << false << 1e-6 << "999.99999999999995e-9";
+    QTest::newRow("eng carry that needs more digits") << eng << 1 << false << 99990.0 << "100.0e+3";
+    QTest::newRow("eng carry to fewer digits") << eng << 1 << false << 999.96 << "1.0e+3";
     QTest::newRow("eng no carry below it") << eng << 3 << false << 999.9994 << "999.999e+0";
     QTest::newRow("eng 1 decimal, negative small") << eng << 1 << false << -0.000123 << "-123.0e-6";
     QTest::newRow("eng 0 decimals") << eng << 0 << true << 1234567.0 << "1e+6";
@@ -157,7 +161,11 @@ void TestNotation::randomDoublesMatchTheReference() {
     for (int i = 0; i < 40'000; ++i) {
         // Every binade is as likely as any other, and short decimals (ties, carries) often.
         double value = std::bit_cast<double>(random());
-        if (i % 2 == 0) {
+        if (i % 3 == 2) {
+            // Just below a power of ten, where rounding carries into the next one.
+            value = std::pow(10.0, int(random() % 30) - 10) -
+                    std::pow(10.0, int(random() % 30) - 25) * double(random() % 10);
+        } else if (i % 3 == 0) {
             value = double(std::int64_t(random() % 2'000'001) - 1'000'000) *
                     std::pow(10.0, int(random() % 13) - 8);
         }

@@ -334,4 +334,36 @@ char* writeFixed(Decimal value, int decimals, char* out) noexcept {
     return out;
 }
 
+char* writeScientific(Decimal value, int decimals, bool engineering, char* out) noexcept {
+    if (isNaN(value) || isInfinite(value) || isZero(value)) {
+        return writeSpecial(value, out);
+    }
+    Digits d = digitsOf(value);
+    const auto lead = [engineering](int exponent) {
+        return engineering ? ((exponent % 3) + 3) % 3 : 0;
+    };
+    if (decimals < 0) {
+        roundAt(d, d.exponent - DisplayDigits + 1);
+    } else {
+        // A carry into the next power of ten leaves 1 and zeros, which the new exponent lays out.
+        roundAt(d, d.exponent - lead(d.exponent) - decimals);
+    }
+    const int whole = lead(d.exponent) + 1;
+    const int count =
+        decimals < 0 ? std::max(static_cast<int>(d.digits.size()), whole) : whole + decimals;
+    d.digits.resize(static_cast<std::size_t>(count), '0');
+    if (d.negative) {
+        *out++ = '-';
+    }
+    out = copyText(std::string_view(d.digits).substr(0, static_cast<std::size_t>(whole)), out);
+    if (count > whole) {
+        *out++ = '.';
+        out = copyText(std::string_view(d.digits).substr(static_cast<std::size_t>(whole)), out);
+    }
+    const int exponent = d.exponent - whole + 1;
+    *out++ = 'e';
+    *out++ = exponent < 0 ? '-' : '+';
+    return std::to_chars(out, out + 8, exponent < 0 ? -exponent : exponent).ptr;
+}
+
 } // namespace orvane::decimal

@@ -69,6 +69,13 @@ char* writeFull(Decimal value, char* out) noexcept;
 // returns the end.
 char* writeFixed(Decimal value, int decimals, char* out) noexcept;
 
+// The text in scientific notation or, with `engineering`, in engineering notation, of a finite
+// nonzero value: `decimals` (0..20) decimals rounded from the exact value, an exact half away
+// from zero, or with a negative count the digits the automatic text shows (sixteen at most,
+// trailing zeros dropped); then "e", the exponent's sign and its digits (1.2346e+4, 12.346e+3).
+// Writes to out; returns the end.
+char* writeScientific(Decimal value, int decimals, bool engineering, char* out) noexcept;
+
 // The scientific functions, as the binary model's (same domains, poles and special values) at
 // 34 digits: √x, x², 1/x correctly rounded; the others within a few units of the 34th digit.
 // In degrees and gradians the angle is reduced exactly, and the angles whose sine, cosine or

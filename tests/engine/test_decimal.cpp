@@ -168,6 +168,8 @@ private slots:
     void functions_data();
     void functions();
     void exactAnglesAndChains();
+    void notation_data();
+    void notation();
 };
 
 void TestDecimal::requiredResults_data() {
@@ -473,6 +475,38 @@ void TestDecimal::exactAnglesAndChains() {
             dec::arcTangent(dec::tangent(dec::cosine(dec::sine(d("9"), deg), deg), deg), deg), deg),
         deg);
     QCOMPARE(automatic(chain), QStringLiteral("9"));
+}
+
+void TestDecimal::notation_data() {
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<int>("decimals");
+    QTest::addColumn<bool>("engineering");
+    QTest::addColumn<QString>("text");
+
+    QTest::newRow("sci automatic") << "12346" << -1 << false << "1.2346e+4";
+    QTest::newRow("sci automatic, sixteen digits")
+        << "0.3333333333333333333333333333333333" << -1 << false << "3.333333333333333e-1";
+    QTest::newRow("sci automatic, small") << "-0.0000005" << -1 << false << "-5e-7";
+    QTest::newRow("sci fixed") << "12345.6" << 4 << false << "1.2346e+4";
+    QTest::newRow("sci carry") << "9.9996" << 3 << false << "1.000e+1";
+    QTest::newRow("sci half away from zero") << "-25" << 0 << false << "-3e+1";
+    QTest::newRow("sci pads") << "2" << 3 << false << "2.000e+0";
+    QTest::newRow("eng automatic") << "12346" << -1 << true << "12.346e+3";
+    QTest::newRow("eng automatic pads") << "0.0000005" << -1 << true << "500e-9";
+    QTest::newRow("eng carry moves the exponent") << "999999.6" << 3 << true << "1.000e+6";
+    QTest::newRow("eng carry that needs more digits") << "99990" << 1 << true << "100.0e+3";
+    QTest::newRow("eng huge exponent") << "1.5e6000" << 2 << true << "1.50e+6000";
+    QTest::newRow("eng tiny exponent") << "1.5e-6000" << -1 << true << "1.5e-6000";
+}
+
+void TestDecimal::notation() {
+    QFETCH(QString, typed);
+    QFETCH(int, decimals);
+    QFETCH(bool, engineering);
+    QFETCH(QString, text);
+    char out[dec::TextCapacity];
+    const char* end = dec::writeScientific(d(typed.toStdString()), decimals, engineering, out);
+    QCOMPARE(QString::fromLatin1(out, end - out), text);
 }
 
 QTEST_GUILESS_MAIN(TestDecimal)

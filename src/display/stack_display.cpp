@@ -86,9 +86,9 @@ void StackDisplay::setInputs(const ValueStack& stack, std::string_view buffer, b
     decimalPlaces_ = decimalPlaces;
     thousandsSep_ = thousandsSep;
     entering_ = entering;
-    applyRows(scroll_ == 0 ? panelRows(stack, buffer, entering, decimalPlaces, thousandsSep)
-                           : scrolledRows(stack, buffer, entering, scroll_, decimalPlaces,
-                                          thousandsSep));
+    applyRows(scroll_ == 0
+                  ? panelRows(stack, buffer, entering, decimalPlaces, thousandsSep)
+                  : scrolledRows(stack, buffer, entering, scroll_, decimalPlaces, thousandsSep));
     // A message is about the moment it was given; the next key moves on from it.
     if (message_->isVisible()) {
         ++messageGeneration_;
@@ -112,7 +112,8 @@ void StackDisplay::setRowCount(int rows) {
     }
     setFixedHeight(rows * panel::RowHeight);
     refreshDepth();
-    scrollTo(std::min(scroll_, maxScroll(stack_.size(), entering_, static_cast<std::size_t>(rows))));
+    scrollTo(
+        std::min(scroll_, maxScroll(stack_.size(), entering_, static_cast<std::size_t>(rows))));
     refreshScrollPosition();
 }
 
@@ -130,8 +131,8 @@ void StackDisplay::refreshDepth() {
 }
 
 void StackDisplay::scrollBy(std::int64_t levels) {
-    scrollTo(scrolledBy(scroll_, levels, stack_.size(), entering_,
-                        static_cast<std::size_t>(rowCount_)));
+    scrollTo(
+        scrolledBy(scroll_, levels, stack_.size(), entering_, static_cast<std::size_t>(rowCount_)));
 }
 
 void StackDisplay::scrollToLevelOne() {
@@ -154,11 +155,10 @@ PanelRows StackDisplay::currentRows() const {
 }
 
 void StackDisplay::refreshScrollPosition() {
-    const std::string where = scrollPositionText(scroll_, stack_.size(), entering_,
-                                                 static_cast<std::size_t>(rowCount_));
-    const QString name = where.empty()
-                             ? QStringLiteral("Stack")
-                             : QStringLiteral("Stack, ") + QString::fromStdString(where);
+    const std::string where =
+        scrollPositionText(scroll_, stack_.size(), entering_, static_cast<std::size_t>(rowCount_));
+    const QString name = where.empty() ? QStringLiteral("Stack")
+                                       : QStringLiteral("Stack, ") + QString::fromStdString(where);
     // Qt announces the name change to accessibility clients.
     if (name != accessibleName()) {
         setAccessibleName(name);

@@ -55,8 +55,9 @@ public:
     // Rebuilds the rows from the engine state and the display settings; only reads them, and
     // keeps a handle on the stack (a copy costs O(1)) for scrolling later. Rows whose look is
     // unchanged are not repainted. A view moved down the stack stays where it is unless the
-    // stack or the typed number changed, which brings it back to level 1. A place keeps its "copied" notice
-    // while it holds a stack row; the bottom place's stack row ends when entry starts.
+    // stack or the typed number changed, which brings it back to level 1. A place keeps its
+    // "copied" notice while it holds a stack row; the bottom place's stack row ends when entry
+    // starts.
     void setInputs(const ValueStack& stack, std::string_view buffer, bool entering,
                    std::int64_t decimalPlaces, bool thousandsSep);
 

@@ -65,9 +65,9 @@ std::string scrollPositionText(std::size_t offset, std::size_t depth, bool enter
     const std::size_t lowest = offset + 1;
     const std::size_t highest = std::min(depth, offset + shownLevels(entering, rows));
     const std::string of = " of " + std::to_string(depth);
-    return lowest == highest ? "level " + std::to_string(lowest) + of
-                             : "levels " + std::to_string(lowest) + " to " +
-                                   std::to_string(highest) + of;
+    return lowest == highest
+               ? "level " + std::to_string(lowest) + of
+               : "levels " + std::to_string(lowest) + " to " + std::to_string(highest) + of;
 }
 
 MarkerSpan scrollMarker(std::size_t offset, std::size_t depth, bool entering, std::size_t rows,
@@ -81,8 +81,8 @@ MarkerSpan scrollMarker(std::size_t offset, std::size_t depth, bool entering, st
     // and the share stays exact enough for whole pixels.
     const double share =
         static_cast<double>(shownLevels(entering, rows)) / static_cast<double>(depth);
-    const int length = std::clamp(static_cast<int>(share * track + 0.5), panel::MarkerMinLength,
-                                  track);
+    const int length =
+        std::clamp(static_cast<int>(share * track + 0.5), panel::MarkerMinLength, track);
     const double travelled = static_cast<double>(offset) / static_cast<double>(limit);
     const int room = track - length;
     const int top = room - static_cast<int>(travelled * room + 0.5);

@@ -863,8 +863,8 @@ void TestCalculatorScreen::scrollKeysMoveTheView_data() {
     QTest::newRow("Shift+Page Down: four back") << 12 << "PageUp PageUp PageDown" << 4;
     QTest::newRow("Shift+Home: back to level 1") << 12 << "PageUp Up Home" << 0;
     QTest::newRow("every level on screen: nothing moves") << 4 << "Up PageUp" << 0;
-    QTest::newRow("a hundred levels, all the way down") << 100 << QString("PageUp ").repeated(30)
-                                                        << 96;
+    QTest::newRow("a hundred levels, all the way down")
+        << 100 << QString("PageUp ").repeated(30) << 96;
     QTest::newRow("an arrow without Shift is the keypad's") << 12 << "plain:Up" << 0;
 }
 
@@ -888,10 +888,8 @@ void TestCalculatorScreen::scrollKeysMoveTheView() {
     }
     StackDisplay* display = screen_->display();
     QCOMPARE(display->scrollOffset(), static_cast<std::size_t>(offset));
-    QCOMPARE(display->rowView(3)->accessibleText(),
-             QStringLiteral("Level %1: %1").arg(offset + 1));
-    QCOMPARE(display->rowView(0)->accessibleText(),
-             QStringLiteral("Level %1: %1").arg(offset + 4));
+    QCOMPARE(display->rowView(3)->accessibleText(), QStringLiteral("Level %1: %1").arg(offset + 1));
+    QCOMPARE(display->rowView(0)->accessibleText(), QStringLiteral("Level %1: %1").arg(offset + 4));
     // Moving the view is not a key of the calculator's.
     QCOMPARE(screen_->refreshCount(), refreshes);
     QCOMPARE(screen_->engine().stackDepth(), static_cast<std::size_t>(depth));
@@ -905,26 +903,33 @@ void TestCalculatorScreen::changesBringTheViewBackToLevelOne_data() {
     const QStringList none;
     const QStringList typing{"5"};
     const auto label = [](std::string_view l) { return QString::fromUtf8(l.data(), l.size()); };
-    QTest::newRow("a digit starts a number") << none << "7" << "Input: 7";
-    QTest::newRow("a digit changes the number") << typing << "7" << "Input: 57";
+    QTest::newRow("a digit starts a number") << none << "7"
+                                             << "Input: 7";
+    QTest::newRow("a digit changes the number") << typing << "7"
+                                                << "Input: 57";
     QTest::newRow("Backspace") << QStringList{"5", "6"} << label(keys::Backspace) << "Input: 5";
     QTest::newRow("ENTER ends the number") << typing << label(keys::Enter) << "Level 1: 5";
     QTest::newRow("CLR drops the number") << typing << label(keys::Clear) << "Level 1: 1";
     QTest::newRow("an operator") << none << label(keys::Add) << "Level 1: 3";
     QTest::newRow("UNDO") << none << label(keys::Undo) << "Level 1: 2";
-    QTest::newRow("DROP from the keyboard") << none << "Delete" << "Level 1: 2";
+    QTest::newRow("DROP from the keyboard") << none << "Delete"
+                                            << "Level 1: 2";
     QTest::newRow("SWAP") << none << label(keys::Swap) << "Level 1: 2";
     QTest::newRow("ROLL") << none << label(keys::Roll) << "Level 1: 12";
     QTest::newRow("+/-") << none << label(keys::ChangeSign) << "Level 1: -1";
-    QTest::newRow("a register's value") << QStringList{label(keys::Store), label(keys::M1)}
-                                        << label(keys::M1) << "Level 1: 1";
-    QTest::newRow("a pasted number") << none << "paste 42" << "Level 1: 42";
-    QTest::newRow("Ctrl+C copies level 1, in view") << none << "copy" << "Level 1: copied";
+    QTest::newRow("a register's value")
+        << QStringList{label(keys::Store), label(keys::M1)} << label(keys::M1) << "Level 1: 1";
+    QTest::newRow("a pasted number") << none << "paste 42"
+                                     << "Level 1: 42";
+    QTest::newRow("Ctrl+C copies level 1, in view") << none << "copy"
+                                                    << "Level 1: copied";
     QTest::newRow("AC") << none << label(keys::AllClear) << "Level 1: empty";
     // What changes neither the stack nor the number leaves the view where it is.
     QTest::newRow("STO only arms") << none << label(keys::Store) << "Level 5: 5";
-    QTest::newRow("a pasted text that is no number") << none << "paste abc" << "Level 5: 5";
-    QTest::newRow("decimal places from the settings") << none << "two places" << "Level 5: 5.00";
+    QTest::newRow("a pasted text that is no number") << none << "paste abc"
+                                                     << "Level 5: 5";
+    QTest::newRow("decimal places from the settings") << none << "two places"
+                                                      << "Level 5: 5.00";
 }
 
 void TestCalculatorScreen::changesBringTheViewBackToLevelOne() {

@@ -880,8 +880,8 @@ void TestStackDisplay::wheelMovesTheView_data() {
     QTest::newRow("a touchpad's small steps add up to a level")
         << 12 << false << QList<int>{40, 40, 40} << true
         << QStringList{"Level 5: 50", "Level 4: 40", "Level 3: 30", "Level 2: 20"};
-    QTest::newRow("half a notch is not yet a level") << 12 << false << QList<int>{60} << true
-                                                    << atRest;
+    QTest::newRow("half a notch is not yet a level")
+        << 12 << false << QList<int>{60} << true << atRest;
     QTest::newRow("a turn back drops the half notch left over")
         << 12 << false << QList<int>{120, 60, -120} << true << atRest;
     QTest::newRow("three down, one back")

@@ -69,15 +69,14 @@ void TestStackScroll::scrolledRows_data() {
         << 12 << false << 1 << QStringList{"5: 50", "4: 40", "3: 30", "2: 20"};
     QTest::newRow("all the way down: the deepest level on top")
         << 12 << false << 8 << QStringList{"12: 120", "11: 110", "10: 100", "9: 90"};
-    QTest::newRow("five levels, one down") << 5 << false << 1
-                                           << QStringList{"5: 50", "4: 40", "3: 30", "2: 20"};
+    QTest::newRow("five levels, one down")
+        << 5 << false << 1 << QStringList{"5: 50", "4: 40", "3: 30", "2: 20"};
     QTest::newRow("typing: the input row stays at the bottom")
         << 12 << true << 1 << QStringList{"4: 40", "3: 30", "2: 20", "\u25B6 7"};
     QTest::newRow("typing, all the way down")
         << 12 << true << 9 << QStringList{"12: 120", "11: 110", "10: 100", "\u25B6 7"};
     QTest::newRow("a thousand levels, near the bottom")
-        << 1000 << false << 995
-        << QStringList{"999: 9990", "998: 9980", "997: 9970", "996: 9960"};
+        << 1000 << false << 995 << QStringList{"999: 9990", "998: 9980", "997: 9970", "996: 9960"};
 }
 
 void TestStackScroll::scrolledRows() {
@@ -110,8 +109,8 @@ void TestStackScroll::scrolledBy_data() {
         << 5 << false << 4 << 0 << qint64(4) << 1;
     QTest::newRow("a page down twelve") << 12 << false << 4 << 0 << qint64(4) << 4;
     QTest::newRow("a page from five stops at eight") << 12 << false << 4 << 5 << qint64(4) << 8;
-    QTest::newRow("back a page from three stops at rest") << 12 << false << 4 << 3 << qint64(-4)
-                                                          << 0;
+    QTest::newRow("back a page from three stops at rest")
+        << 12 << false << 4 << 3 << qint64(-4) << 0;
     QTest::newRow("home from the deepest") << 12 << false << 4 << 8 << qint64(Home) << 0;
     QTest::newRow("the farthest step") << 12 << false << 4 << 0 << qint64(Far) << 8;
     QTest::newRow("typing: three levels on screen, so four levels scroll one")

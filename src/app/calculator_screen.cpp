@@ -38,8 +38,9 @@ constexpr ScrollKey ScrollKeys[] = {
     {Qt::Key_Down, -1},
     {Qt::Key_PageUp, ScrollPage},
     {Qt::Key_PageDown, -ScrollPage},
-    // Back past any depth, to level 1.
+    // Back past any depth, to level 1; on past any depth, to the deepest level.
     {Qt::Key_Home, std::numeric_limits<std::int64_t>::min()},
+    {Qt::Key_End, std::numeric_limits<std::int64_t>::max()},
 };
 
 std::optional<std::int64_t> scrollLevels(const QKeyEvent& event) {

@@ -862,6 +862,8 @@ void TestCalculatorScreen::scrollKeysMoveTheView_data() {
     QTest::newRow("Shift+Page Up stops at the deepest") << 12 << "PageUp PageUp PageUp" << 8;
     QTest::newRow("Shift+Page Down: four back") << 12 << "PageUp PageUp PageDown" << 4;
     QTest::newRow("Shift+Home: back to level 1") << 12 << "PageUp Up Home" << 0;
+    QTest::newRow("Shift+End: the deepest level") << 12 << "End" << 8;
+    QTest::newRow("Shift+End while typing") << 12 << "plain:7 End" << 9;
     QTest::newRow("every level on screen: nothing moves") << 4 << "Up PageUp" << 0;
     QTest::newRow("a hundred levels, all the way down")
         << 100 << QString("PageUp ").repeated(30) << 96;
@@ -880,18 +882,26 @@ void TestCalculatorScreen::scrollKeysMoveTheView() {
                                            {"Down", Qt::Key_Down},
                                            {"PageUp", Qt::Key_PageUp},
                                            {"PageDown", Qt::Key_PageDown},
-                                           {"Home", Qt::Key_Home}};
+                                           {"Home", Qt::Key_Home},
+                                           {"End", Qt::Key_End},
+                                           {"7", Qt::Key_7}};
     for (QString key : keys.split(u' ', Qt::SkipEmptyParts)) {
         const bool plain = key.startsWith(u"plain:");
         key.remove(QStringLiteral("plain:"));
-        typeKey(window_.get(), named.at(key), {}, plain ? Qt::NoModifier : Qt::ShiftModifier);
+        typeKey(window_.get(), named.at(key), key == u"7" ? key : QString(),
+                plain ? Qt::NoModifier : Qt::ShiftModifier);
     }
     StackDisplay* display = screen_->display();
+    // While typing, the three rows above the input row show the levels.
+    const bool typing = screen_->engine().entering();
+    const std::size_t lowest = typing ? 2 : 3;
     QCOMPARE(display->scrollOffset(), static_cast<std::size_t>(offset));
-    QCOMPARE(display->rowView(3)->accessibleText(), QStringLiteral("Level %1: %1").arg(offset + 1));
-    QCOMPARE(display->rowView(0)->accessibleText(), QStringLiteral("Level %1: %1").arg(offset + 4));
+    QCOMPARE(display->rowView(lowest)->accessibleText(),
+             QStringLiteral("Level %1: %1").arg(offset + 1));
+    QCOMPARE(display->rowView(0)->accessibleText(),
+             QStringLiteral("Level %1: %1").arg(offset + static_cast<int>(lowest) + 1));
     // Moving the view is not a key of the calculator's.
-    QCOMPARE(screen_->refreshCount(), refreshes);
+    QCOMPARE(screen_->refreshCount(), refreshes + (typing ? 1 : 0));
     QCOMPARE(screen_->engine().stackDepth(), static_cast<std::size_t>(depth));
 }
 

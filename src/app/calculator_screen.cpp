@@ -15,6 +15,9 @@
 #include <QKeyEvent>
 #include <QPainter>
 
+#include <limits>
+#include <optional>
+
 namespace orvane {
 
 namespace {
@@ -22,6 +25,35 @@ namespace {
 constexpr int DividerHeight = 1;
 // More characters than any pasted number can sensibly have, grouped and signed.
 constexpr qsizetype PastedTextLimit = 4096;
+
+// Shift with the arrows, Page Up / Page Down and Home moves the stack view, so a keyboard user
+// reaches every level; unshifted, the arrows keep moving the focus over the keys.
+struct ScrollKey {
+    Qt::Key key;
+    std::int64_t levels; // positive: deeper
+};
+constexpr std::int64_t ScrollPage = 4;
+constexpr ScrollKey ScrollKeys[] = {
+    {Qt::Key_Up, 1},
+    {Qt::Key_Down, -1},
+    {Qt::Key_PageUp, ScrollPage},
+    {Qt::Key_PageDown, -ScrollPage},
+    // Back past any depth, to level 1; on past any depth, to the deepest level.
+    {Qt::Key_Home, std::numeric_limits<std::int64_t>::min()},
+    {Qt::Key_End, std::numeric_limits<std::int64_t>::max()},
+};
+
+std::optional<std::int64_t> scrollLevels(const QKeyEvent& event) {
+    if ((event.modifiers() & ~Qt::KeypadModifier) != Qt::ShiftModifier) {
+        return std::nullopt;
+    }
+    for (const ScrollKey& scroll : ScrollKeys) {
+        if (event.key() == scroll.key) {
+            return scroll.levels;
+        }
+    }
+    return std::nullopt;
+}
 
 GridInputs gridInputs(const CalculatorEngine& engine, std::int64_t decimalPlaces,
                       bool thousandsSep) {
@@ -214,6 +246,12 @@ bool CalculatorScreen::eventFilter(QObject* watched, QEvent* event) {
         // Escape dismisses the sheet; behind it, it would arm CLR for the next memory key.
         sheet_->dismiss();
         return true;
+    }
+    if (type == QEvent::KeyPress) {
+        if (const auto levels = scrollLevels(*static_cast<QKeyEvent*>(event))) {
+            display_->scrollBy(*levels);
+            return true;
+        }
     }
     if (type == QEvent::KeyPress || type == QEvent::KeyRelease) {
         return handleHardwareKey(keyEventRecord(*static_cast<QKeyEvent*>(event)),

@@ -88,7 +88,9 @@ public:
 protected:
     bool event(QEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
-    // The physical keyboard: mapped keys go to onButton() and are consumed.
+    // The physical keyboard: mapped keys go to onButton() and are consumed; Shift with Up or
+    // Down (one level), Page Up or Page Down (four), Home (back to level 1) or End (to the
+    // deepest level) moves the stack view and is consumed too.
     bool eventFilter(QObject* watched, QEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
 

@@ -8,6 +8,7 @@
 #include <QPainter>
 
 #include <algorithm>
+#include <cmath>
 #include <string_view>
 #include <utility>
 
@@ -62,6 +63,9 @@ void PanelRowView::setRow(const PanelRow& row, bool copied) {
         return;
     }
     const bool fontChanged = look.textFont != look_.textFont;
+    if (look.label != look_.label || look.labelFont != look_.labelFont) {
+        ownLabel_.reset();
+    }
     look_ = std::move(look);
     if (fontChanged) {
         textFont_ = rowFont(look_.textFont);
@@ -80,8 +84,20 @@ QString PanelRowView::accessibleText() const {
     return QString::fromStdString(orvane::accessibleText(row_, copied_));
 }
 
-int PanelRowView::labelColumnWidth() const {
-    return std::min(width(), panel::LabelWidth + panel::Gap);
+const DrawnText& PanelRowView::labelDrawn() {
+    // "1:" to "9:" and the marker: a handful of texts, shared by every row.
+    if (look_.labelFont == RowFont::Marker || look_.label.size() <= 2) {
+        return labelText(look_.label, look_.labelFont);
+    }
+    if (!ownLabel_) {
+        ownLabel_ = DrawnText::of(QString::fromStdString(look_.label), rowFont(look_.labelFont));
+    }
+    return *ownLabel_;
+}
+
+int PanelRowView::labelColumnWidth(const DrawnText& label) const {
+    const int column = std::max(panel::LabelWidth, static_cast<int>(std::ceil(label.size.width())));
+    return std::min(width(), column + panel::Gap);
 }
 
 DrawnText PanelRowView::valueText(int room) const {
@@ -103,8 +119,8 @@ DrawnText PanelRowView::valueText(int room) const {
     return DrawnText::of(QString::fromStdString(fitted.text), std::move(font));
 }
 
-DrawnText PanelRowView::fittedValue() {
-    const int room = width() - labelColumnWidth();
+DrawnText PanelRowView::fittedValue(int labelWidth) {
+    const int room = width() - labelWidth;
     DrawnText value = room > 0 ? valueText(room) : DrawnText::of(QString(), textFont_);
     // A shrunk or cut value shows its whole text on hover.
     const bool fitted =
@@ -120,11 +136,11 @@ void PanelRowView::paintEvent(QPaintEvent*) {
     // Text is laid out here, not when the row is set: the first paint comes after the window
     // is mapped, so the font database does not hold the window back. A changed row is painted
     // once per change, so keeping the layout between paints would gain nothing.
-    const DrawnText& label = labelText(look_.label, look_.labelFont);
-    const DrawnText value = fittedValue();
+    const DrawnText& label = labelDrawn();
+    const int labelWidth = labelColumnWidth(label);
+    const DrawnText value = fittedValue(labelWidth);
     QPainter painter(this);
     painter.fillRect(rect(), QColor::fromRgba(panel::Background));
-    const int labelWidth = labelColumnWidth();
     painter.setClipRect(QRect(0, 0, labelWidth, height()));
     painter.setPen(QColor::fromRgba(look_.labelColor));
     drawText(painter, label, QPointF(0, (height() - label.size.height()) / 2));

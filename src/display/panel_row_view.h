@@ -7,6 +7,8 @@
 #include <QString>
 #include <QWidget>
 
+#include <optional>
+
 namespace orvane::detail {
 
 // One of the four places of the stack display: paints a stack row or the input row.
@@ -41,15 +43,22 @@ private:
     // What the value column shows in `room` pixels, in the size it is drawn at. The one place
     // that fits a value into its row.
     DrawnText valueText(int room) const;
-    // The value fitted into the row's width and laid out; sets the tooltip of a fitted value.
-    DrawnText fittedValue();
-    // The label and the gap after it; the value column is the rest of the row.
-    int labelColumnWidth() const;
+    // The value fitted into the row beside a label column `labelWidth` wide, and laid out;
+    // sets the tooltip of a fitted value.
+    DrawnText fittedValue(int labelWidth);
+    // The label as drawn: the shared layout of a label of levels 1 to 9 or of the marker, else
+    // this row's own (a deep level's number, shown only while the view is moved down the stack,
+    // is not worth keeping for the program's life).
+    const DrawnText& labelDrawn();
+    // The label column and the gap after it; the value column is the rest of the row. A deep
+    // level's longer number widens the column.
+    int labelColumnWidth(const DrawnText& label) const;
 
     RowLook look_;
     PanelRow row_;
     bool copied_ = false;
     QFont textFont_;
+    std::optional<DrawnText> ownLabel_;
 };
 
 } // namespace orvane::detail

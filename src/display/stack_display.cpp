@@ -1,7 +1,7 @@
 #include "display/stack_display.h"
 
 #include "display/panel_row_view.h"
-#include "engine/value_stack.h"
+#include "display/stack_scroll.h"
 
 #include <QClipboard>
 #include <QColor>
@@ -10,6 +10,7 @@
 #include <QPointer>
 #include <QTimer>
 #include <QVBoxLayout>
+#include <QWheelEvent>
 
 #include <algorithm>
 #include <utility>
@@ -70,15 +71,33 @@ StackDisplay::~StackDisplay() = default;
 
 void StackDisplay::setInputs(const ValueStack& stack, std::string_view buffer, bool entering,
                              std::int64_t decimalPlaces, bool thousandsSep) {
-    applyRows(panelRows(stack, buffer, entering, decimalPlaces, thousandsSep));
+    if (scroll_ > 0) {
+        // Nodes never change once linked, and this panel's handle keeps the old top node alive,
+        // so the same top node and depth mean the same stack.
+        const bool sameEntry =
+            entering == entering_ &&
+            (!entering || std::get<InputRow>(rows_[PlaceCount - 1]).text == buffer);
+        scroll_ = stack.sharesWith(stack_) && sameEntry
+                      ? std::min(scroll_, maxScroll(stack.size(), entering,
+                                                    static_cast<std::size_t>(rowCount_)))
+                      : 0;
+    }
+    stack_ = stack;
+    decimalPlaces_ = decimalPlaces;
+    thousandsSep_ = thousandsSep;
+    entering_ = entering;
+    applyRows(scroll_ == 0
+                  ? panelRows(stack, buffer, entering, decimalPlaces, thousandsSep)
+                  : scrolledRows(stack, buffer, entering, scroll_, decimalPlaces, thousandsSep));
     // A message is about the moment it was given; the next key moves on from it.
     if (message_->isVisible()) {
         ++messageGeneration_;
         message_->hide();
     }
-    stackDepth_ = stack.size();
-    entering_ = entering;
     refreshDepth();
+    if (scrollShown_ || scroll_ > 0) {
+        refreshScrollPosition();
+    }
 }
 
 void StackDisplay::setRowCount(int rows) {
@@ -93,19 +112,64 @@ void StackDisplay::setRowCount(int rows) {
     }
     setFixedHeight(rows * panel::RowHeight);
     refreshDepth();
+    scrollTo(
+        std::min(scroll_, maxScroll(stack_.size(), entering_, static_cast<std::size_t>(rows))));
+    refreshScrollPosition();
 }
 
 void StackDisplay::refreshDepth() {
     const QString depth = QString::fromStdString(
-        depthText(stackDepth_, entering_, static_cast<std::size_t>(rowCount_)));
+        depthText(stack_.size(), entering_, static_cast<std::size_t>(rowCount_)));
     if (depth != depth_->text()) {
         depth_->setText(depth);
         depth_->setAccessibleName(
-            depth.isEmpty() ? QString() : QStringLiteral("Stack depth: %1").arg(stackDepth_));
+            depth.isEmpty() ? QString() : QStringLiteral("Stack depth: %1").arg(stack_.size()));
         depth_->adjustSize();
         depth_->setVisible(!depth.isEmpty());
         depth_->raise();
     }
+}
+
+void StackDisplay::scrollBy(std::int64_t levels) {
+    scrollTo(
+        scrolledBy(scroll_, levels, stack_.size(), entering_, static_cast<std::size_t>(rowCount_)));
+}
+
+void StackDisplay::scrollToLevelOne() {
+    scrollTo(0);
+}
+
+void StackDisplay::scrollTo(std::size_t offset) {
+    if (offset == scroll_) {
+        return;
+    }
+    scroll_ = offset;
+    applyRows(currentRows());
+    refreshScrollPosition();
+}
+
+PanelRows StackDisplay::currentRows() const {
+    const auto* input = std::get_if<InputRow>(&rows_[PlaceCount - 1]);
+    const std::string_view buffer = input != nullptr ? std::string_view(input->text) : "";
+    return scrolledRows(stack_, buffer, entering_, scroll_, decimalPlaces_, thousandsSep_);
+}
+
+void StackDisplay::refreshScrollPosition() {
+    const std::string where =
+        scrollPositionText(scroll_, stack_.size(), entering_, static_cast<std::size_t>(rowCount_));
+    const QString name = where.empty() ? QStringLiteral("Stack")
+                                       : QStringLiteral("Stack, ") + QString::fromStdString(where);
+    // Qt announces the name change to accessibility clients.
+    if (name != accessibleName()) {
+        setAccessibleName(name);
+    }
+    update(markerArea());
+    scrollShown_ = scroll_ > 0;
+}
+
+QRect StackDisplay::markerArea() const {
+    return {width() - panel::MarkerRight - panel::MarkerWidth, panel::MarkerInset,
+            panel::MarkerWidth, std::max(0, height() - 2 * panel::MarkerInset)};
 }
 
 void StackDisplay::setClipboardWriter(ClipboardWriter writer) {
@@ -131,6 +195,40 @@ void StackDisplay::setDelayRunner(DelayRunner delay) {
 void StackDisplay::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     painter.fillRect(rect(), QColor::fromRgba(panel::Background));
+    if (scroll_ == 0) {
+        return;
+    }
+    const QRect track = markerArea();
+    const MarkerSpan span = scrollMarker(scroll_, stack_.size(), entering_,
+                                         static_cast<std::size_t>(rowCount_), track.height());
+    if (span.height > 0) {
+        painter.fillRect(track, QColor::fromRgba(panel::MarkerTrack));
+        painter.fillRect(QRect(track.left(), track.top() + span.top, track.width(), span.height),
+                         QColor::fromRgba(panel::MarkerThumb));
+    }
+}
+
+void StackDisplay::wheelEvent(QWheelEvent* event) {
+    const int delta = event->angleDelta().y();
+    if (delta == 0 ||
+        maxScroll(stack_.size(), entering_, static_cast<std::size_t>(rowCount_)) == 0) {
+        event->ignore();
+        return;
+    }
+    event->accept();
+    // A turn back drops what was left over from the other way.
+    if ((delta > 0) != (wheelRest_ > 0)) {
+        wheelRest_ = 0;
+    }
+    // One notch is 120 eighths of a degree. Turning away from the user shows deeper levels,
+    // as the rows above the view hold them.
+    constexpr int Notch = QWheelEvent::DefaultDeltasPerStep;
+    wheelRest_ += delta;
+    const int levels = wheelRest_ / Notch;
+    wheelRest_ -= levels * Notch;
+    if (levels != 0) {
+        scrollBy(levels);
+    }
 }
 
 void StackDisplay::resizeEvent(QResizeEvent* event) {
@@ -141,6 +239,7 @@ void StackDisplay::resizeEvent(QResizeEvent* event) {
 }
 
 void StackDisplay::copyLevelOne() {
+    scrollToLevelOne();
     constexpr std::size_t bottom = PlaceCount - 1;
     if (const auto* input = std::get_if<InputRow>(&rows_[bottom])) {
         const QString shown =

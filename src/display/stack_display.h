@@ -1,6 +1,7 @@
 #pragma once
 
 #include "display/stack_rows.h"
+#include "engine/value_stack.h"
 
 #include <QLabel>
 #include <QString>
@@ -13,9 +14,9 @@
 #include <functional>
 #include <string_view>
 
-namespace orvane {
+class QWheelEvent;
 
-class ValueStack;
+namespace orvane {
 
 namespace detail {
 class PanelRowView;
@@ -35,6 +36,10 @@ using DelayRunner = std::function<void(std::chrono::milliseconds delay, std::fun
 // To accessibility clients it is "Stack", with one static text per row (see PanelRowView).
 // When the stack holds more levels than it shows, a dim "depth 7" in the top left corner
 // says how many (a static text "Stack depth: 7").
+// The view moves down the stack (the wheel over the panel, or scrollBy()): each row then shows
+// a deeper level under that level's number, a thin marker along the right edge shows where the
+// view is, and the panel's accessible name says which levels show ("Stack, levels 5 to 8 of
+// 12"). A rebuild that changes the stack or the typed number brings the view back to level 1.
 class StackDisplay : public QWidget {
     Q_OBJECT
 
@@ -47,9 +52,12 @@ public:
     explicit StackDisplay(QWidget* parent = nullptr);
     ~StackDisplay() override;
 
-    // Rebuilds the rows from the engine state and the display settings; only reads them.
-    // Rows whose look is unchanged are not repainted. A place keeps its "copied" notice
-    // while it holds a stack row; the bottom place's stack row ends when entry starts.
+    // Rebuilds the rows from the engine state and the display settings; only reads them, and
+    // keeps a handle on the stack (a copy costs O(1)) for scrolling later. Rows whose look is
+    // unchanged are not repainted. A view moved down the stack stays where it is unless the
+    // stack or the typed number changed, which brings it back to level 1. A place keeps its
+    // "copied" notice while it holds a stack row; the bottom place's stack row ends when entry
+    // starts.
     void setInputs(const ValueStack& stack, std::string_view buffer, bool entering,
                    std::int64_t decimalPlaces, bool thousandsSep);
 
@@ -59,12 +67,21 @@ public:
     int rowCount() const noexcept { return rowCount_; }
 
     // Copies what level 1 shows, as a double click on its row does ("copied" follows); while
-    // a number is being typed, the typed number as shown, without a notice.
+    // a number is being typed, the typed number as shown, without a notice. A view moved down
+    // the stack comes back to level 1 first, so the notice shows on the row copied.
     void copyLevelOne();
     // Shows a short message (such as "not a number") over level 1's value for NoticeDuration,
     // or until the next rebuild.
     void showMessage(const QString& text);
     QLabel* messageLabel() const noexcept { return message_; }
+
+    // Moves the view `levels` deeper (negative: back toward level 1), never past the deepest
+    // level nor above level 1.
+    void scrollBy(std::int64_t levels);
+    // Brings the view back to rest, level 1 at the bottom.
+    void scrollToLevelOne();
+    // How many levels the view is moved down the stack; 0 at rest.
+    std::size_t scrollOffset() const noexcept { return scroll_; }
 
     // Replaces the clipboard access; an empty function restores the system clipboard.
     void setClipboardWriter(ClipboardWriter writer);
@@ -83,6 +100,9 @@ public:
 protected:
     void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
+    // Over a stack deeper than the rows on screen, one level per wheel notch (a touchpad's
+    // small steps add up); elsewhere the wheel is left to what holds the panel.
+    void wheelEvent(QWheelEvent* event) override;
 
 private:
     // The notice flag of one place. The generation changes whenever the place's stack row
@@ -99,14 +119,28 @@ private:
     void endNotice(std::size_t place, std::uint64_t generation);
     void refreshRow(std::size_t place);
     void refreshDepth();
+    // Puts the view at `offset` (already within range) and rebuilds the rows if it moved.
+    void scrollTo(std::size_t offset);
+    // The rows for the stored inputs at the current offset.
+    PanelRows currentRows() const;
+    // The accessible name and the marker after the offset or the rows on screen changed.
+    void refreshScrollPosition();
+    QRect markerArea() const;
     void writeSystemClipboard(const QString& text, std::function<void(bool)> done);
 
     PanelRows rows_{};
     std::array<Place, PlaceCount> places_{};
     std::array<detail::PanelRowView*, PlaceCount> views_{};
     QLabel* depth_ = nullptr;
-    std::size_t stackDepth_ = 0;
+    ValueStack stack_;
+    std::int64_t decimalPlaces_ = -1;
+    bool thousandsSep_ = false;
     bool entering_ = false;
+    std::size_t scroll_ = 0;
+    // Whether the marker and the scrolled name are up, so rest costs nothing to keep.
+    bool scrollShown_ = false;
+    // Wheel angle not yet turned into a level, in eighths of a degree.
+    int wheelRest_ = 0;
     int rowCount_ = panel::RowCount;
     QLabel* message_ = nullptr;
     std::uint64_t messageGeneration_ = 0;

@@ -5,6 +5,7 @@
 #include "app/settings_sheet.h"
 #include "app_test_support.h"
 #include "display/number_format.h"
+#include "display/panel_row_view.h"
 #include "display/stack_display.h"
 #include "engine/key_labels.h"
 #include "keypad/button_grid.h"
@@ -22,6 +23,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -133,6 +135,11 @@ private slots:
     void closingKeepsChangesAndReopeningShowsThem();
     void backdropClickCloses();
 
+    void scrollKeysMoveTheView_data();
+    void scrollKeysMoveTheView();
+    void changesBringTheViewBackToLevelOne_data();
+    void changesBringTheViewBackToLevelOne();
+
 private:
     std::unique_ptr<QTemporaryDir> dir_;
     QString prefsPath_;
@@ -145,6 +152,8 @@ private:
     void store(const char* key, std::int64_t v);
     void store(const char* key, bool v);
     std::unique_ptr<PreferencesStore> reopenStore();
+    // Level n holds n, the deepest pushed first.
+    void pushLevels(int depth);
 };
 
 void TestCalculatorScreen::init() {
@@ -182,6 +191,15 @@ void TestCalculatorScreen::store(const char* key, bool v) {
     QVERIFY(s);
     s->writeBool(QLatin1StringView(key), v);
     s->flush();
+}
+
+void TestCalculatorScreen::pushLevels(int depth) {
+    for (int level = depth; level > 0; --level) {
+        for (const QChar digit : QString::number(level)) {
+            screen_->onButton(QString(digit).toStdString());
+        }
+        screen_->onButton(keys::Enter);
+    }
 }
 
 std::unique_ptr<PreferencesStore> TestCalculatorScreen::reopenStore() {
@@ -829,6 +847,134 @@ void TestCalculatorScreen::backdropClickCloses() {
     QTest::mouseClick(sheet, Qt::LeftButton, {}, QPoint(sheet->width() / 2, 5));
     QTRY_VERIFY(sheet.isNull());
     QCOMPARE(screen_->refreshCount(), refreshes); // closing changes nothing
+}
+
+void TestCalculatorScreen::scrollKeysMoveTheView_data() {
+    QTest::addColumn<int>("depth");
+    QTest::addColumn<QString>("keys"); // Shift with each, unless "plain"
+    QTest::addColumn<int>("offset");
+
+    QTest::newRow("Shift+Up: one level") << 12 << "Up" << 1;
+    QTest::newRow("Shift+Up three times") << 12 << "Up Up Up" << 3;
+    QTest::newRow("Shift+Down: one back") << 12 << "Up Up Down" << 1;
+    QTest::newRow("Shift+Down at level 1 stays") << 12 << "Down" << 0;
+    QTest::newRow("Shift+Page Up: four") << 12 << "PageUp" << 4;
+    QTest::newRow("Shift+Page Up stops at the deepest") << 12 << "PageUp PageUp PageUp" << 8;
+    QTest::newRow("Shift+Page Down: four back") << 12 << "PageUp PageUp PageDown" << 4;
+    QTest::newRow("Shift+Home: back to level 1") << 12 << "PageUp Up Home" << 0;
+    QTest::newRow("Shift+End: the deepest level") << 12 << "End" << 8;
+    QTest::newRow("Shift+End while typing") << 12 << "plain:7 End" << 9;
+    QTest::newRow("every level on screen: nothing moves") << 4 << "Up PageUp" << 0;
+    QTest::newRow("a hundred levels, all the way down")
+        << 100 << QString("PageUp ").repeated(30) << 96;
+    QTest::newRow("an arrow without Shift is the keypad's") << 12 << "plain:Up" << 0;
+}
+
+void TestCalculatorScreen::scrollKeysMoveTheView() {
+    QFETCH(int, depth);
+    QFETCH(QString, keys);
+    QFETCH(int, offset);
+
+    makeScreen();
+    pushLevels(depth);
+    const int refreshes = screen_->refreshCount();
+    const std::map<QString, Qt::Key> named{{"Up", Qt::Key_Up},
+                                           {"Down", Qt::Key_Down},
+                                           {"PageUp", Qt::Key_PageUp},
+                                           {"PageDown", Qt::Key_PageDown},
+                                           {"Home", Qt::Key_Home},
+                                           {"End", Qt::Key_End},
+                                           {"7", Qt::Key_7}};
+    for (QString key : keys.split(u' ', Qt::SkipEmptyParts)) {
+        const bool plain = key.startsWith(u"plain:");
+        key.remove(QStringLiteral("plain:"));
+        typeKey(window_.get(), named.at(key), key == u"7" ? key : QString(),
+                plain ? Qt::NoModifier : Qt::ShiftModifier);
+    }
+    StackDisplay* display = screen_->display();
+    // While typing, the three rows above the input row show the levels.
+    const bool typing = screen_->engine().entering();
+    const std::size_t lowest = typing ? 2 : 3;
+    QCOMPARE(display->scrollOffset(), static_cast<std::size_t>(offset));
+    QCOMPARE(display->rowView(lowest)->accessibleText(),
+             QStringLiteral("Level %1: %1").arg(offset + 1));
+    QCOMPARE(display->rowView(0)->accessibleText(),
+             QStringLiteral("Level %1: %1").arg(offset + static_cast<int>(lowest) + 1));
+    // Moving the view is not a key of the calculator's.
+    QCOMPARE(screen_->refreshCount(), refreshes + (typing ? 1 : 0));
+    QCOMPARE(screen_->engine().stackDepth(), static_cast<std::size_t>(depth));
+}
+
+void TestCalculatorScreen::changesBringTheViewBackToLevelOne_data() {
+    QTest::addColumn<QStringList>("before"); // labels pressed before the view moves
+    QTest::addColumn<QString>("action");     // a label, or what the test does by name
+    QTest::addColumn<QString>("bottom");     // what the bottom row then reads
+
+    const QStringList none;
+    const QStringList typing{"5"};
+    const auto label = [](std::string_view l) { return QString::fromUtf8(l.data(), l.size()); };
+    QTest::newRow("a digit starts a number") << none << "7"
+                                             << "Input: 7";
+    QTest::newRow("a digit changes the number") << typing << "7"
+                                                << "Input: 57";
+    QTest::newRow("Backspace") << QStringList{"5", "6"} << label(keys::Backspace) << "Input: 5";
+    QTest::newRow("ENTER ends the number") << typing << label(keys::Enter) << "Level 1: 5";
+    QTest::newRow("CLR drops the number") << typing << label(keys::Clear) << "Level 1: 1";
+    QTest::newRow("an operator") << none << label(keys::Add) << "Level 1: 3";
+    QTest::newRow("UNDO") << none << label(keys::Undo) << "Level 1: 2";
+    QTest::newRow("DROP from the keyboard") << none << "Delete"
+                                            << "Level 1: 2";
+    QTest::newRow("SWAP") << none << label(keys::Swap) << "Level 1: 2";
+    QTest::newRow("ROLL") << none << label(keys::Roll) << "Level 1: 12";
+    QTest::newRow("+/-") << none << label(keys::ChangeSign) << "Level 1: -1";
+    QTest::newRow("a register's value")
+        << QStringList{label(keys::Store), label(keys::M1)} << label(keys::M1) << "Level 1: 1";
+    QTest::newRow("a pasted number") << none << "paste 42"
+                                     << "Level 1: 42";
+    QTest::newRow("Ctrl+C copies level 1, in view") << none << "copy"
+                                                    << "Level 1: copied";
+    QTest::newRow("AC") << none << label(keys::AllClear) << "Level 1: empty";
+    // What changes neither the stack nor the number leaves the view where it is.
+    QTest::newRow("STO only arms") << none << label(keys::Store) << "Level 5: 5";
+    QTest::newRow("a pasted text that is no number") << none << "paste abc"
+                                                     << "Level 5: 5";
+    QTest::newRow("decimal places from the settings") << none << "two places"
+                                                      << "Level 5: 5.00";
+}
+
+void TestCalculatorScreen::changesBringTheViewBackToLevelOne() {
+    QFETCH(QStringList, before);
+    QFETCH(QString, action);
+    QFETCH(QString, bottom);
+
+    makeScreen();
+    QVERIFY(QTest::qWaitForWindowActive(window_.get()));
+    pushLevels(12);
+    for (const QString& k : before) {
+        screen_->onButton(k.toStdString());
+    }
+    StackDisplay* display = screen_->display();
+    typeKey(window_.get(), Qt::Key_PageUp, {}, Qt::ShiftModifier);
+    QCOMPARE(display->scrollOffset(), std::size_t{4});
+
+    if (action.startsWith(u"paste ")) {
+        QGuiApplication::clipboard()->setText(action.mid(6));
+        QTest::keyClick(window_.get(), Qt::Key_V, Qt::ControlModifier);
+        QTRY_VERIFY(!screen_->pastePending());
+    } else if (action == u"copy") {
+        QTest::keyClick(window_.get(), Qt::Key_C, Qt::ControlModifier);
+        QTRY_VERIFY(display->isCopied(3));
+        QCOMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("1"));
+    } else if (action == u"Delete") {
+        typeKey(window_.get(), Qt::Key_Delete);
+    } else if (action == u"two places") {
+        screen_->changeSetting(Settings{.decimalPlaces = 2}, Setting::decimalPlaces);
+    } else {
+        screen_->onButton(action.toStdString());
+    }
+    const bool stays = bottom.startsWith(u"Level 5");
+    QCOMPARE(display->scrollOffset(), std::size_t{stays ? 4U : 0U});
+    QCOMPARE(display->rowView(3)->accessibleText(), bottom);
 }
 
 QTEST_MAIN(TestCalculatorScreen)

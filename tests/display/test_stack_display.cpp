@@ -1,5 +1,6 @@
 #include "display/panel_row_view.h"
 #include "display/stack_display.h"
+#include "display/stack_scroll.h"
 #include "display_test_support.h"
 #include "engine/value_stack.h"
 #include "paint_counter.h"
@@ -13,6 +14,7 @@
 #include <QImage>
 #include <QList>
 #include <QTest>
+#include <QWheelEvent>
 
 #include <array>
 #include <chrono>
@@ -145,11 +147,43 @@ private slots:
     void rowsDrawnAsQtDrawsThem();
     void copiedNoticeDrawnAsQtDrawsIt();
 
+    void wheelMovesTheView_data();
+    void wheelMovesTheView();
+    void rebuildKeepsOrEndsTheMovedView();
+    void doubleClickCopiesADeepRow();
+    void movedViewReadsItsLevels();
+    void markerShowsWhereTheViewIs();
+    void deepLevelNumbersKeepTheirColumn();
+
 private:
     void setStack(const QList<double>& levels, bool entering = false, const QString& buffer = {},
                   qint64 decimalPlaces = -1, bool thousandsSep = true) {
         display_->setInputs(makeStack(levels), buffer.toStdString(), entering, decimalPlaces,
                             thousandsSep);
+    }
+    // Level n holds 10 * n.
+    void setDepth(int depth, bool entering = false) {
+        QList<double> levels;
+        for (int level = 1; level <= depth; ++level) {
+            levels << 10.0 * level;
+        }
+        setStack(levels, entering, entering ? QStringLiteral("7") : QString(), -1, false);
+    }
+    QStringList names() const {
+        QStringList result;
+        for (std::size_t place = 0; place < StackDisplay::PlaceCount; ++place) {
+            result << shown(place);
+        }
+        return result;
+    }
+    // A wheel turn over the second row; whether the panel took it. (The platform's turn goes to
+    // the row first, which leaves it to the panel.)
+    bool turnWheel(int angle) {
+        const QPointF at(display_->width() / 2.0, 72.0);
+        QWheelEvent event(at, display_->mapToGlobal(at), QPoint(), QPoint(0, angle), Qt::NoButton,
+                          Qt::NoModifier, Qt::NoScrollPhase, false);
+        QApplication::sendEvent(display_.get(), &event);
+        return event.isAccepted();
     }
     QString shown(std::size_t place) const { return display_->rowView(place)->accessibleText(); }
     void doubleClick(std::size_t place) {
@@ -830,6 +864,181 @@ void TestStackDisplay::copiedNoticeDrawnAsQtDrawsIt() {
     QCOMPARE(row.look().text, std::string(panel::CopiedNotice));
     QCOMPARE(row.grab().toImage().convertToFormat(QImage::Format_ARGB32_Premultiplied),
              test::rowAsQtDrawsIt(row));
+}
+
+void TestStackDisplay::wheelMovesTheView_data() {
+    QTest::addColumn<int>("depth");
+    QTest::addColumn<bool>("entering");
+    QTest::addColumn<QList<int>>("turns");
+    QTest::addColumn<bool>("taken");
+    QTest::addColumn<QStringList>("rows");
+
+    const QStringList atRest{"Level 4: 40", "Level 3: 30", "Level 2: 20", "Level 1: 10"};
+    QTest::newRow("one notch: one level deeper")
+        << 12 << false << QList<int>{120} << true
+        << QStringList{"Level 5: 50", "Level 4: 40", "Level 3: 30", "Level 2: 20"};
+    QTest::newRow("a touchpad's small steps add up to a level")
+        << 12 << false << QList<int>{40, 40, 40} << true
+        << QStringList{"Level 5: 50", "Level 4: 40", "Level 3: 30", "Level 2: 20"};
+    QTest::newRow("half a notch is not yet a level")
+        << 12 << false << QList<int>{60} << true << atRest;
+    QTest::newRow("a turn back drops the half notch left over")
+        << 12 << false << QList<int>{120, 60, -120} << true << atRest;
+    QTest::newRow("three down, one back")
+        << 12 << false << QList<int>{360, -120} << true
+        << QStringList{"Level 6: 60", "Level 5: 50", "Level 4: 40", "Level 3: 30"};
+    QTest::newRow("never past the deepest level")
+        << 12 << false << QList<int>{120 * 20} << true
+        << QStringList{"Level 12: 120", "Level 11: 110", "Level 10: 100", "Level 9: 90"};
+    QTest::newRow("never above level 1") << 12 << false << QList<int>{-120} << true << atRest;
+    QTest::newRow("typing: the input row stays")
+        << 5 << true << QList<int>{240} << true
+        << QStringList{"Level 5: 50", "Level 4: 40", "Level 3: 30", "Input: 7"};
+    QTest::newRow("every level on screen: the wheel is left to the window")
+        << 4 << false << QList<int>{120} << false << atRest;
+}
+
+void TestStackDisplay::wheelMovesTheView() {
+    QFETCH(int, depth);
+    QFETCH(bool, entering);
+    QFETCH(QList<int>, turns);
+    QFETCH(bool, taken);
+    QFETCH(QStringList, rows);
+
+    setDepth(depth, entering);
+    for (const int angle : turns) {
+        QCOMPARE(turnWheel(angle), taken);
+    }
+    QCOMPARE(names(), rows);
+    QVERIFY(!std::get<StackRow>(display_->rows()[0]).highlighted);
+}
+
+void TestStackDisplay::rebuildKeepsOrEndsTheMovedView() {
+    ValueStack stack = makeStack({10, 20, 30, 40, 50, 60, 70, 80});
+    display_->setInputs(stack, "", false, -1, false);
+    display_->scrollBy(3);
+    QCOMPARE(shown(3), QStringLiteral("Level 4: 40"));
+
+    // The same stack in other settings: the view stays, the rows take the new format.
+    display_->setInputs(stack, "", false, 2, false);
+    QCOMPARE(display_->scrollOffset(), std::size_t{3});
+    QCOMPARE(shown(3), QStringLiteral("Level 4: 40.00"));
+
+    // Any change of the stack brings the view back to level 1, even one that keeps its depth.
+    ValueStack swapped = stack;
+    swapped.pop();
+    swapped.push(10);
+    display_->setInputs(swapped, "", false, 2, false);
+    QCOMPARE(display_->scrollOffset(), std::size_t{0});
+    QCOMPARE(shown(3), QStringLiteral("Level 1: 10.00"));
+    QVERIFY(std::get<StackRow>(display_->rows()[3]).highlighted);
+
+    // So does the start of a number, and each change of it; not a rebuild that keeps it.
+    display_->scrollBy(2);
+    display_->setInputs(swapped, "1", true, 2, false);
+    QCOMPARE(display_->scrollOffset(), std::size_t{0});
+    display_->scrollBy(2);
+    display_->setInputs(swapped, "1", true, 2, false);
+    QCOMPARE(display_->scrollOffset(), std::size_t{2});
+    QCOMPARE(shown(3), QStringLiteral("Input: 1"));
+    display_->setInputs(swapped, "12", true, 2, false);
+    QCOMPARE(display_->scrollOffset(), std::size_t{0});
+
+    // Fewer rows on screen reach deeper; more rows bring a view past the end back within it.
+    display_->setInputs(stack, "", false, -1, false);
+    display_->setRowCount(2);
+    display_->scrollBy(100);
+    QCOMPARE(display_->scrollOffset(), std::size_t{6});
+    QCOMPARE(shown(2), QStringLiteral("Level 8: 80"));
+    display_->setRowCount(4);
+    QCOMPARE(display_->scrollOffset(), std::size_t{4});
+    QCOMPARE(shown(0), QStringLiteral("Level 8: 80"));
+}
+
+void TestStackDisplay::doubleClickCopiesADeepRow() {
+    setDepth(12);
+    display_->scrollBy(8);
+    doubleClick(0);
+    QCOMPARE(clipboard_.texts, QStringList{"120"});
+    clipboard_.completeNext(true);
+    QVERIFY(display_->isCopied(0));
+    QCOMPARE(shown(0), QStringLiteral("Level 12: copied"));
+    QVERIFY(!display_->isCopied(3));
+    delay_.fireNext();
+    QCOMPARE(shown(0), QStringLiteral("Level 12: 120"));
+
+    // Ctrl+C's copy is level 1's: the view comes back first, and the notice shows there.
+    display_->scrollBy(2);
+    display_->copyLevelOne();
+    QCOMPARE(display_->scrollOffset(), std::size_t{0});
+    QCOMPARE(clipboard_.texts.last(), QStringLiteral("10"));
+    clipboard_.completeNext(true);
+    QVERIFY(display_->isCopied(3));
+    QCOMPARE(shown(3), QStringLiteral("Level 1: copied"));
+}
+
+void TestStackDisplay::movedViewReadsItsLevels() {
+    QAccessibleInterface* panel = QAccessible::queryAccessibleInterface(display_.get());
+    setDepth(12);
+    QCOMPARE(panel->text(QAccessible::Name), QStringLiteral("Stack"));
+    display_->scrollBy(4);
+    QCOMPARE(panel->text(QAccessible::Name), QStringLiteral("Stack, levels 5 to 8 of 12"));
+    QCOMPARE(panel->child(0)->text(QAccessible::Name), QStringLiteral("Level 8: 80"));
+    QCOMPARE(panel->child(3)->text(QAccessible::Name), QStringLiteral("Level 5: 50"));
+    QCOMPARE(panel->child(3)->text(QAccessible::Value), QStringLiteral("50"));
+    // The depth in the corner still counts every level.
+    QCOMPARE(display_->depthLabel()->text(), QStringLiteral("depth 12"));
+    display_->scrollToLevelOne();
+    QCOMPARE(panel->text(QAccessible::Name), QStringLiteral("Stack"));
+    QCOMPARE(panel->child(3)->text(QAccessible::Name), QStringLiteral("Level 1: 10"));
+    // A change of the stack that brings the view back says so too.
+    display_->scrollBy(1);
+    setDepth(13);
+    QCOMPARE(panel->text(QAccessible::Name), QStringLiteral("Stack"));
+}
+
+void TestStackDisplay::markerShowsWhereTheViewIs() {
+    const auto isThumb = [](QRgb c) { return c == QRgb(panel::MarkerThumb); };
+    const QRect margin(display_->width() - panel::SideMargin, 0, panel::SideMargin, 192);
+    const QRect top(display_->width() - panel::SideMargin, 0, panel::SideMargin, 48);
+    const QRect bottom(display_->width() - panel::SideMargin, 144, panel::SideMargin, 48);
+    const auto plain = [](QRgb c) { return c != 0xFF111111; };
+
+    setDepth(12);
+    QVERIFY(!anyPixel(grabbed(), margin, plain));
+    display_->scrollBy(1);
+    QImage image = grabbed();
+    QVERIFY(anyPixel(image, bottom, isThumb));
+    QVERIFY(!anyPixel(image, top, isThumb));
+    // The track shows the whole depth's extent, dimmer than the marker.
+    QVERIFY(anyPixel(image, top, [](QRgb c) { return c == QRgb(panel::MarkerTrack); }));
+    display_->scrollBy(100);
+    image = grabbed();
+    QVERIFY(anyPixel(image, top, isThumb));
+    QVERIFY(!anyPixel(image, bottom, isThumb));
+    // Outside the right margin nothing changed.
+    QVERIFY(!anyPixel(image, QRect(0, 0, panel::SideMargin, 192), plain));
+
+    display_->scrollToLevelOne();
+    QVERIFY(!anyPixel(grabbed(), margin, plain));
+}
+
+void TestStackDisplay::deepLevelNumbersKeepTheirColumn() {
+    QList<double> levels(100000, 5.0);
+    levels.last() = 123456789.0;
+    setStack(levels, false, {}, -1, false);
+    display_->scrollBy(std::numeric_limits<std::int64_t>::max());
+    QCOMPARE(shown(0), QStringLiteral("Level 100000: 123456789"));
+    QCOMPARE(shown(3), QStringLiteral("Level 99997: 5"));
+    // The whole number is drawn in the grey of the labels, past the usual column and gap, and the
+    // value beside it is not cut.
+    const QImage image = grabbed();
+    const auto labelGrey = [](QRgb c) {
+        return qRed(c) > 0x30 && qRed(c) <= 0x70 && qGreen(c) <= 0x70 && qBlue(c) <= 0x70;
+    };
+    // (Below the depth in the corner, which is as grey.)
+    QVERIFY(anyPixel(image, QRect(16 + 28 + 8 + 2, 18, 20, 30), labelGrey));
+    QVERIFY(display_->rowView(0)->toolTip().isEmpty());
 }
 
 QTEST_MAIN(TestStackDisplay)

@@ -3,7 +3,10 @@
 run_e2e.sh (X11) or run_e2e_wayland.sh starts Orvane, types "1 2 Return 3 +" and then runs this
 file, which checks that level 1 reads 15, that a key the stack cannot serve reads as
 unavailable, presses Enter and Add through their accessible Press action, and checks that level
-1 reads 30 and that a name change on that row announced it. Then it opens the settings with a
+1 reads 30 and that a name change on that row announced it. It pushes five more values, moves
+the stack view down with Shift+Up (typed by xdotool, or wtype on Wayland) and checks that the
+top row reads level 6, that the panel's name says which levels show and that the change was
+announced, then Shift+Home and five Deletes put the view and the stack back. Then it opens the settings with a
 long press on AC (xdotool holds the mouse button down until the sheet shows), reads which
 choice of each setting is checked, picks 2 decimal places and switches the thousands separator
 on through their accessible actions, and checks the new checked states, their announcements and
@@ -118,6 +121,43 @@ def long_press(button, until_what, until):
         return wait_for(until_what, until)
     finally:
         xdotool("mouseup", 1)
+
+
+def type_keys(*keys):
+    """Types X keysyms ("1", "Return", "shift+Up") with xdotool, or wtype on Wayland."""
+    if not ARGS.wayland:
+        xdotool("key", "--delay", 40, *keys)
+        return
+    for key in keys:
+        *modifiers, name = key.split("+")
+        command = ["wtype"]
+        for modifier in modifiers:
+            command += ["-M", modifier]
+        command += ["-k", name]
+        for modifier in modifiers:
+            command += ["-m", modifier]
+        subprocess.run(command, check=True, timeout=WAIT)
+
+
+def check_scrolling(app, row1, announced):
+    """Reads a level below the fourth with the keyboard alone, then puts everything back."""
+    type_keys("1", "Return", "2", "Return", "3", "Return", "4", "Return", "5", "Return")
+    wait_for("level 1 to read 5 after pushing 1 to 5", lambda: reads(row1, "Level 1: 5"))
+    panel = wait_for("the stack panel named 'Stack'",
+                     lambda: (next((n for n in descendants(app) if n.name == "Stack"), None),
+                              None))
+    announced.clear()
+    type_keys("shift+Up", "shift+Up")
+    top = "Level 6: 30"
+    wait_for(f"a row to read {top!r} after Shift+Up twice", lambda: named(app, re.compile(top)))
+    where = "Stack, levels 3 to 6 of 6"
+    wait_for(f"the panel to be named {where!r}", lambda: (panel.name == where, panel.name))
+    wait_for("an announcement of the levels shown",
+             lambda: (where in announced, announced[-5:]))
+    type_keys("shift+Home")
+    wait_for("the panel to be named 'Stack' again", lambda: (panel.name == "Stack", panel.name))
+    type_keys(*["Delete"] * 5)
+    wait_for("level 1 to read 30 after five Deletes", lambda: reads(row1, "Level 1: 30"))
 
 
 def radio_group(app, name):
@@ -252,6 +292,7 @@ def check():
     wait_for("a name change announcing level 1",
              lambda: ("Level 1: 30" in announced, announced[-5:]))
 
+    check_scrolling(app, row1, announced)
     check_settings(app, row1, announced_checks)
 
     pyatspi.Registry.deregisterEventListener(on_name_change,
@@ -366,7 +407,7 @@ def main():
         return 1
     opened = "Ctrl+," if ARGS.wayland else "a long press on AC"
     print("check_display: level 1 read 15, then 30 after Enter and Add pressed through "
-          "the accessibility tree; the settings, opened with " + opened + ", read and "
+          "the accessibility tree; Shift+Up read level 6 and named the levels shown; the settings, opened with " + opened + ", read and "
           "changed their choices as checked states")
     return 0
 

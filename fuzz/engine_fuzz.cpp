@@ -6,6 +6,7 @@
 //   0-9 . digits and point     e EXP      < backspace   ~ +/-      = ENTER
 //   c CLR   a AC   d DROP   s SWAP   r ROLL   + - * / the four operators
 //   S STO   u UNDO   A-F M1-M6
+//   q √x   ^ yˣ   % percent   ! x!   p π   L LASTx   R DRG (the other functions by raw bytes)
 //   z v w t i j k n N: undo limit 0, 5, 10, 20, 1, 3, 2, -1, INT64_MAX
 //   x _ # G g o h space newline: labels outside the vocabulary
 //   ?: a raw label, whose length is the next byte mod 16, taken from the bytes after it
@@ -70,6 +71,13 @@ StepTable makeTable() {
     label('/', keys::Divide);
     label('S', keys::Store);
     label('u', keys::Undo);
+    label('q', keys::SquareRoot);
+    label('^', keys::Power);
+    label('%', keys::Percent);
+    label('!', keys::Factorial);
+    label('p', keys::Pi);
+    label('L', keys::LastX);
+    label('R', keys::AngleUnitKey);
     for (char m = 'A'; m <= 'F'; ++m) {
         label(m, keys::MemoryKeys[static_cast<std::size_t>(m - 'A')]);
     }
@@ -199,8 +207,21 @@ bool takesSnapshot(const CalculatorEngine& engine, std::string_view label) {
     if (label == keys::Swap || label == keys::Roll) {
         return !typing && depth >= 2;
     }
-    return label == keys::Add || label == keys::Subtract || label == keys::Multiply ||
-           label == keys::Divide;
+    if (const auto key = keys::keyId(label)) {
+        switch (keys::keyDef(*key).kind) {
+        case keys::KeyKind::unary:
+            return typing || depth >= 1;
+        case keys::KeyKind::binary:
+        case keys::KeyKind::ratio:
+        case keys::KeyKind::constant:
+            return true;
+        case keys::KeyKind::recall:
+            return engine.lastX().has_value();
+        default:
+            break;
+        }
+    }
+    return false;
 }
 
 // Deep copies of the snapshots the engine should hold, oldest first. The engine shares
@@ -218,9 +239,17 @@ public:
                 ? std::optional(valuesOf(engine.historyEntry(lengthBefore - 1)))
                 : std::nullopt;
 
+        const std::optional<double> lastX = engine.lastX();
+
         engine.onButton(label);
 
         const std::size_t length = engine.historyLength();
+        if (label == keys::Undo) {
+            check(lastX.has_value() == engine.lastX().has_value() &&
+                      (!lastX || std::bit_cast<std::uint64_t>(*lastX) ==
+                                     std::bit_cast<std::uint64_t>(*engine.lastX())),
+                  "UNDO changed LASTx");
+        }
         const std::int64_t limit = engine.undoLimit();
         if (limit > 0) {
             const auto bound = static_cast<std::uint64_t>(limit);
@@ -230,8 +259,8 @@ public:
         }
 
         if (label == keys::AllClear) {
-            check(length == 0 && engine.stackDepth() == 0 && !engine.entering(),
-                  "AC left a stack, history or typed number");
+            check(length == 0 && engine.stackDepth() == 0 && !engine.entering() && !engine.lastX(),
+                  "AC left a stack, history, typed number or LASTx");
             check(std::none_of(engine.memory().begin(), engine.memory().end(),
                                [](const auto& r) { return r.has_value(); }),
                   "AC left a register");

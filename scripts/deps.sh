@@ -20,6 +20,7 @@ ensure_packages() {
 # What every build needs: compiler, CMake, Ninja, Qt 6 and the monospace face; qt6-wayland
 # so that a Wayland desktop gets a native window rather than one through XWayland; xcb,
 # wayland-client and pkg-config for reading the clipboard off the UI thread; GNU MPFR (with GMP)
-# for the correctly rounded functions.
+# for the correctly rounded functions; Intel's decimal floating-point library for the 34-digit
+# decimal numbers.
 BUILD_PACKAGES=(g++ cmake ninja-build qt6-base-dev qt6-wayland libgl-dev fonts-dejavu-core
-  libxcb1-dev libwayland-dev pkg-config libmpfr-dev)
+  libxcb1-dev libwayland-dev pkg-config libmpfr-dev libintelrdfpmath-dev)

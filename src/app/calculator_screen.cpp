@@ -35,6 +35,7 @@ GridInputs gridInputs(const CalculatorEngine& engine, std::int64_t decimalPlaces
     in.canUndo = engine.canUndo();
     in.entering = engine.entering();
     in.stackDepth = engine.stackDepth();
+    in.lastXHeld = engine.lastX().has_value();
     const MemoryRegisters& memory = engine.memory();
     for (std::size_t i = 0; i < memory.size(); ++i) {
         in.memoryHeld[i] = memory[i].has_value();

@@ -85,6 +85,19 @@ std::string fmt(std::int64_t decimalPlaces, bool thousandsSep, Number value) {
     return std::string(grouped, static_cast<std::size_t>(out - grouped));
 }
 
+std::string fmt(Notation notation, std::int64_t decimalPlaces, bool thousandsSep, Number value) {
+    if (notation == Notation::standard || number::isNaN(value) || value == number::zero() ||
+        value == number::infinity() || value == number::infinity(true)) {
+        return fmt(decimalPlaces, thousandsSep, value);
+    }
+    char text[number::TextCapacity];
+    const int decimals =
+        decimalPlaces < 0 ? -1 : static_cast<int>(std::min(decimalPlaces, MaxDecimalPlaces));
+    const char* const end =
+        number::writeScientific(value, decimals, notation == Notation::engineering, text);
+    return std::string(text, static_cast<std::size_t>(end - text));
+}
+
 namespace detail {
 
 std::string groupDigits(std::string_view text) {

@@ -23,6 +23,16 @@ inline constexpr std::int64_t MaxDecimalPlaces = 20;
 // Pure and thread-safe.
 std::string fmt(std::int64_t decimalPlaces, bool thousandsSep, Number value);
 
+// How a value's digits are laid out: as above, or with an exponent for every value.
+enum class Notation { standard, scientific, engineering };
+
+// The text in a notation. Standard is fmt() above. Scientific writes one digit before the point,
+// engineering one to three with an exponent that is a multiple of three; both with
+// `decimalPlaces` decimals (automatic: the shortest digits that read back as the value), then
+// the exponent as in the standard texts (1.2346e+4, 12.346e+3, -5e-7). Thousands separators do
+// not apply to them; zero, the infinities and NaN keep their standard texts.
+std::string fmt(Notation notation, std::int64_t decimalPlaces, bool thousandsSep, Number value);
+
 namespace detail {
 
 // Inserts "," where the ECMAScript regular expression \B(?=(\d{3})+(?!\d)) matches in

@@ -188,6 +188,69 @@ void CalculatorEngine::press(KeyId key) {
     case KeyId::m6:
         memoryKey(*keys::memoryIndex(key));
         break;
+    case KeyId::percent:
+        applyRatio(percent);
+        break;
+    case KeyId::percentChange:
+        applyRatio(percentChange);
+        break;
+    case KeyId::lastX:
+        recallLastX();
+        break;
+    case KeyId::pi:
+        pushValue(orvane::pi);
+        break;
+    case KeyId::factorial:
+        applyFunction(factorial);
+        break;
+    case KeyId::angleUnit:
+        cycleAngleUnit();
+        break;
+    case KeyId::sine:
+        applyFunction([unit = angleUnit_](Number x) { return sine(x, unit); });
+        break;
+    case KeyId::cosine:
+        applyFunction([unit = angleUnit_](Number x) { return cosine(x, unit); });
+        break;
+    case KeyId::tangent:
+        applyFunction([unit = angleUnit_](Number x) { return tangent(x, unit); });
+        break;
+    case KeyId::arcSine:
+        applyFunction([unit = angleUnit_](Number x) { return arcSine(x, unit); });
+        break;
+    case KeyId::arcCosine:
+        applyFunction([unit = angleUnit_](Number x) { return arcCosine(x, unit); });
+        break;
+    case KeyId::arcTangent:
+        applyFunction([unit = angleUnit_](Number x) { return arcTangent(x, unit); });
+        break;
+    case KeyId::exponential:
+        applyFunction(exponential);
+        break;
+    case KeyId::powerOfTen:
+        applyFunction(powerOfTen);
+        break;
+    case KeyId::power:
+        applyOperator(power);
+        break;
+    case KeyId::naturalLog:
+        applyFunction(naturalLog);
+        break;
+    case KeyId::commonLog:
+        applyFunction(commonLog);
+        break;
+    case KeyId::root:
+        applyOperator(root);
+        break;
+    case KeyId::square:
+        applyFunction(square);
+        break;
+    case KeyId::squareRoot:
+        applyFunction(squareRoot);
+        break;
+    case KeyId::reciprocal:
+        applyFunction(reciprocal);
+        break;
     }
 }
 
@@ -355,6 +418,7 @@ void CalculatorEngine::allClear() {
     undoHistory_.clear();
     stack_.clear();
     memory_.fill(std::nullopt);
+    lastX_.reset();
     clearInput();
 }
 
@@ -371,7 +435,66 @@ void CalculatorEngine::applyOperator(Number (*operation)(Number y, Number x)) {
     stack_.pop();
     const Number y = stack_.top();
     stack_.pop();
+    lastX_ = x;
     pushToStack(operation(y, x));
+}
+
+template <typename Function> void CalculatorEngine::applyFunction(Function function) {
+    if (entering_) {
+        pushBuffer();
+    } else if (!stack_.empty()) {
+        saveUndo();
+    } else {
+        return;
+    }
+    const Number x = stack_.top();
+    stack_.pop();
+    lastX_ = x;
+    pushToStack(function(x));
+}
+
+void CalculatorEngine::applyRatio(Number (*operation)(Number y, Number x)) {
+    saveUndo();
+    if (entering_) {
+        pushToStack(parseTypedNumber(buffer_).value_or(number::zero()));
+        clearInput();
+    }
+    if (stack_.size() < 2) {
+        return;
+    }
+    const Number x = stack_.top();
+    stack_.pop();
+    lastX_ = x;
+    pushToStack(operation(stack_.top(), x));
+}
+
+void CalculatorEngine::pushValue(Number value) {
+    if (entering_) {
+        pushBuffer();
+    } else {
+        saveUndo();
+    }
+    pushToStack(value);
+}
+
+void CalculatorEngine::recallLastX() {
+    if (lastX_) {
+        pushValue(*lastX_);
+    }
+}
+
+void CalculatorEngine::cycleAngleUnit() {
+    switch (angleUnit_) {
+    case AngleUnit::degrees:
+        angleUnit_ = AngleUnit::radians;
+        break;
+    case AngleUnit::radians:
+        angleUnit_ = AngleUnit::gradians;
+        break;
+    case AngleUnit::gradians:
+        angleUnit_ = AngleUnit::degrees;
+        break;
+    }
 }
 
 void CalculatorEngine::toggleStore() {

@@ -2,6 +2,7 @@
 
 #include "engine/key_table.h"
 #include "engine/number.h"
+#include "engine/scientific.h"
 #include "engine/value_stack.h"
 
 #include <array>
@@ -85,6 +86,13 @@ public:
     std::int64_t undoLimit() const noexcept { return undoLimit_; }
     void setUndoLimit(std::int64_t limit) noexcept;
 
+    // The X that the last operator or function consumed; nothing since the start or the last AC.
+    std::optional<Number> lastX() const noexcept { return lastX_; }
+
+    // The unit of the trigonometric keys' angles; "DRG" cycles it.
+    AngleUnit angleUnit() const noexcept { return angleUnit_; }
+    void setAngleUnit(AngleUnit unit) noexcept { angleUnit_ = unit; }
+
 private:
     void typeDigit(char digit);
     void typePoint();
@@ -99,6 +107,11 @@ private:
     void clear();
     void allClear();
     void applyOperator(Number (*operation)(Number y, Number x));
+    template <typename Function> void applyFunction(Function function);
+    void applyRatio(Number (*operation)(Number y, Number x));
+    void pushValue(Number value);
+    void recallLastX();
+    void cycleAngleUnit();
     void toggleStore();
     void memoryKey(std::size_t index);
     void undo();
@@ -121,6 +134,7 @@ private:
     bool clearMode_ = false;
     std::int64_t undoLimit_ = DefaultUndoLimit;
     std::optional<Number> lastX_;
+    AngleUnit angleUnit_ = AngleUnit::degrees;
 };
 
 } // namespace orvane

@@ -49,6 +49,27 @@ inline constexpr std::string_view M3 = label(KeyId::m3);
 inline constexpr std::string_view M4 = label(KeyId::m4);
 inline constexpr std::string_view M5 = label(KeyId::m5);
 inline constexpr std::string_view M6 = label(KeyId::m6);
+inline constexpr std::string_view Percent = label(KeyId::percent);
+inline constexpr std::string_view PercentChange = label(KeyId::percentChange);
+inline constexpr std::string_view LastX = label(KeyId::lastX);
+inline constexpr std::string_view Pi = label(KeyId::pi);
+inline constexpr std::string_view Factorial = label(KeyId::factorial);
+inline constexpr std::string_view AngleUnitKey = label(KeyId::angleUnit);
+inline constexpr std::string_view Sine = label(KeyId::sine);
+inline constexpr std::string_view Cosine = label(KeyId::cosine);
+inline constexpr std::string_view Tangent = label(KeyId::tangent);
+inline constexpr std::string_view ArcSine = label(KeyId::arcSine);
+inline constexpr std::string_view ArcCosine = label(KeyId::arcCosine);
+inline constexpr std::string_view ArcTangent = label(KeyId::arcTangent);
+inline constexpr std::string_view Exponential = label(KeyId::exponential);
+inline constexpr std::string_view PowerOfTen = label(KeyId::powerOfTen);
+inline constexpr std::string_view Power = label(KeyId::power);
+inline constexpr std::string_view NaturalLog = label(KeyId::naturalLog);
+inline constexpr std::string_view CommonLog = label(KeyId::commonLog);
+inline constexpr std::string_view Root = label(KeyId::root);
+inline constexpr std::string_view Square = label(KeyId::square);
+inline constexpr std::string_view SquareRoot = label(KeyId::squareRoot);
+inline constexpr std::string_view Reciprocal = label(KeyId::reciprocal);
 
 // The labels of the keys of one kind, in table order.
 template <KeyKind Kind> constexpr auto labelsOfKind() noexcept {
@@ -90,7 +111,7 @@ constexpr bool isDigit(char c) noexcept {
     return c >= '0' && c <= '9';
 }
 
-// True for the keys that take Y and X and leave one result ("+", "−", "×", "÷").
+// True for the keys that take Y and X and leave one result ("+", "−", "×", "÷", "yˣ", "ˣ√y").
 constexpr bool isOperator(std::string_view label) noexcept {
     const auto id = keyId(label);
     return id && keyDef(*id).kind == KeyKind::binary;

@@ -70,19 +70,45 @@ enum class KeyId : std::uint8_t {
     m4,
     m5,
     m6,
+    percent,
+    percentChange,
+    lastX,
+    pi,
+    factorial,
+    angleUnit,
+    sine,
+    cosine,
+    tangent,
+    arcSine,
+    arcCosine,
+    arcTangent,
+    exponential,
+    powerOfTen,
+    power,
+    naturalLog,
+    commonLog,
+    root,
+    square,
+    squareRoot,
+    reciprocal,
 };
 
 // What a key does, as far as the rest of the system must know.
 enum class KeyKind : std::uint8_t {
-    digit,  // "0".."9": types a digit
-    entry,  // ".", "EXP", "⌫": edits the number being typed
-    sign,   // "+/-": the typed number's sign, else X negated
-    stack,  // ENTER, DROP, SWAP, ROLL
-    binary, // Y and X give one result
-    clear,  // CLR, AC
-    memory, // M1..M6
-    store,  // STO
-    undo,   // UNDO
+    digit,    // "0".."9": types a digit
+    entry,    // ".", "EXP", "⌫": edits the number being typed
+    sign,     // "+/-": the typed number's sign, else X negated
+    stack,    // ENTER, DROP, SWAP, ROLL
+    binary,   // Y and X give one result
+    unary,    // X gives one result: the one-operand functions
+    ratio,    // Y and X give a result in place of X; Y stays ("%", "Δ%")
+    constant, // pushes a fixed value ("π")
+    recall,   // pushes the X that the last operator or function consumed ("LASTx")
+    angle,    // cycles the angle unit ("DRG"); changes no value
+    clear,    // CLR, AC
+    memory,   // M1..M6
+    store,    // STO
+    undo,     // UNDO
 };
 
 // True for the kinds that leave an armed STO or CLR armed: every other key disarms both first.
@@ -98,6 +124,7 @@ enum class Needs : std::uint8_t {
     typing,           // a number being typed
     history,          // something to undo: a number being typed or a snapshot
     typingOrRegister, // a number being typed or a register that holds a value
+    lastX,            // an operator or function has acted since the start or the last AC
 };
 
 // The size class of a key's label on the keypad.
@@ -107,8 +134,9 @@ enum class LabelSize : std::uint8_t {
     register_ // the memory keys' "M1".."M6"
 };
 
-// The panels that hold keys; a wide window will add a function panel beside the keypad.
-enum class Panel : std::uint8_t { keypad };
+// The panels that hold keys: the keypad, and the function panel that a wide window shows
+// beside it.
+enum class Panel : std::uint8_t { keypad, functions };
 
 // A key's cell: its row and column on its panel, and its row's share of the panel's height.
 // Every key of a row gives the same weight.
@@ -151,6 +179,12 @@ constexpr Place half(std::uint8_t row, std::uint8_t column) {
 constexpr Place full(std::uint8_t row, std::uint8_t column) {
     return {Panel::keypad, row, column, 2};
 }
+constexpr Place halfFn(std::uint8_t row, std::uint8_t column) {
+    return {Panel::functions, row, column, 1};
+}
+constexpr Place fullFn(std::uint8_t row, std::uint8_t column) {
+    return {Panel::functions, row, column, 2};
+}
 
 constexpr KeyDef digitKey(K id, std::string_view label, std::string_view name, Place place) {
     return {.id = id, .label = label, .name = name, .kind = digit, .place = place, .typed = label};
@@ -184,9 +218,31 @@ constexpr KeyDef binaryKey(K id, std::string_view label, std::string_view name, 
             .logical = {logical, L::other}};
 }
 
+// A function of the function panel: `operands` values, the typed number counting as one.
+constexpr KeyDef functionKey(K id, std::string_view label, std::string_view name, KeyKind kind,
+                             std::uint8_t operands, Place place, std::string_view shortcut,
+                             std::string_view typed = {}) {
+    return {.id = id,
+            .label = label,
+            .name = name,
+            .kind = kind,
+            .needs = N::operands,
+            .operands = operands,
+            .typedOperand = true,
+            .style = S::special,
+            .size = Z::word,
+            .place = place,
+            .shortcut = shortcut,
+            .typed = typed};
+}
+
 // Shortcuts are letters as on an RPN calculator's keys (X exchanges x and y, R rolls down) and
 // F1..F6 for the memory row as soft keys above the keypad; AC, which empties everything, needs
 // Control. None of them types part of a number.
+// The functions take a letter where one is free and means something (Q square root, L and G
+// the logarithms, Y the power, P π, D the change, I the inverse), Alt for the trigonometry
+// (S, C and T are taken), Alt for the inverse of a lettered function and Shift for the inverse
+// of a trigonometric one; "%" and "!" type theirs.
 // clang-format off
 inline constexpr auto Table = std::to_array<KeyDef>({
     digitKey(K::digit0, "0", "Zero", full(6, 1)),
@@ -242,6 +298,35 @@ inline constexpr auto Table = std::to_array<KeyDef>({
     memoryKey(K::m4, "M4", "Memory 4", "F4", 3),
     memoryKey(K::m5, "M5", "Memory 5", "F5", 4),
     memoryKey(K::m6, "M6", "Memory 6", "F6", 5),
+    functionKey(K::percent, "%", "Percent", ratio, 2, halfFn(0, 1), {}, "%"),
+    functionKey(K::percentChange, "\u0394%", "Percent change", ratio, 2, halfFn(0, 2), "D"),
+    {.id = K::lastX, .label = "LASTx", .name = "Last X", .kind = recall,
+     .needs = N::lastX, .style = S::memory, .size = Z::word, .place = halfFn(0, 0),
+     .shortcut = "Ctrl+L"},
+    {.id = K::pi, .label = "\u03C0", .name = "Pi", .kind = constant, .style = S::special,
+     .place = halfFn(1, 0), .shortcut = "P"},
+    functionKey(K::factorial, "x!", "Factorial", unary, 1, halfFn(1, 1), {}, "!"),
+    {.id = K::angleUnit, .label = "DRG", .name = "Angle unit", .kind = angle,
+     .style = S::action, .size = Z::word, .place = halfFn(1, 2), .shortcut = "Alt+D"},
+    functionKey(K::sine, "sin", "Sine", unary, 1, fullFn(2, 0), "Alt+S"),
+    functionKey(K::cosine, "cos", "Cosine", unary, 1, fullFn(2, 1), "Alt+C"),
+    functionKey(K::tangent, "tan", "Tangent", unary, 1, fullFn(2, 2), "Alt+T"),
+    functionKey(K::arcSine, "sin\u207B\u00B9", "Inverse sine", unary, 1, fullFn(3, 0),
+                "Alt+Shift+S"),
+    functionKey(K::arcCosine, "cos\u207B\u00B9", "Inverse cosine", unary, 1, fullFn(3, 1),
+                "Alt+Shift+C"),
+    functionKey(K::arcTangent, "tan\u207B\u00B9", "Inverse tangent", unary, 1, fullFn(3, 2),
+                "Alt+Shift+T"),
+    functionKey(K::exponential, "e\u02E3", "E to the power X", unary, 1, fullFn(4, 0), "Alt+L"),
+    functionKey(K::powerOfTen, "10\u02E3", "Ten to the power X", unary, 1, fullFn(4, 1),
+                "Alt+G"),
+    functionKey(K::power, "y\u02E3", "Y to the power X", binary, 2, fullFn(4, 2), "Y"),
+    functionKey(K::naturalLog, "ln", "Natural logarithm", unary, 1, fullFn(5, 0), "L"),
+    functionKey(K::commonLog, "log", "Common logarithm", unary, 1, fullFn(5, 1), "G"),
+    functionKey(K::root, "\u02E3\u221Ay", "X-th root of Y", binary, 2, fullFn(5, 2), "Alt+Y"),
+    functionKey(K::square, "x\u00B2", "Square", unary, 1, fullFn(6, 0), "W"),
+    functionKey(K::squareRoot, "\u221Ax", "Square root", unary, 1, fullFn(6, 1), "Q"),
+    functionKey(K::reciprocal, "1/x", "Reciprocal", unary, 1, fullFn(6, 2), "I"),
 });
 // clang-format on
 

@@ -134,6 +134,87 @@ char* roundUpLastDigit(char* out, char* end) noexcept {
     return end + 1;
 }
 
+// The significant digits of a finite nonzero value and the power of ten of the first.
+struct Significand {
+    bool negative = false;
+    int count = 0;
+    int exponent = 0;
+    char digits[32] = {};
+};
+
+// Reads a std::to_chars scientific text: -?d(.d+)?e[+-]d+.
+Significand readScientific(const char* p, const char* end) noexcept {
+    Significand s;
+    s.negative = *p == '-';
+    p += s.negative ? 1 : 0;
+    for (; p != end && *p != 'e'; ++p) {
+        if (*p != '.') {
+            s.digits[s.count++] = *p;
+        }
+    }
+    ++p; // 'e'
+    const bool negativeExponent = *p++ == '-';
+    for (; p != end; ++p) {
+        s.exponent = s.exponent * 10 + (*p - '0');
+    }
+    s.exponent = negativeExponent ? -s.exponent : s.exponent;
+    return s;
+}
+
+// True when the exact value of a finite nonzero double is a whole multiple of 10^power.
+bool isMultipleOfPowerOfTen(double value, int power) noexcept {
+    int e = 0;
+    auto m = static_cast<std::uint64_t>(std::ldexp(std::frexp(std::fabs(value), &e), 53));
+    e -= 53;
+    const int zeros = std::countr_zero(m);
+    m >>= zeros;
+    e += zeros; // value = m * 2^e with m odd
+    if (e < power) {
+        return false;
+    }
+    // 5^power must divide m as well; m < 2^53 < 5^23.
+    for (int i = 0; i < power; ++i) {
+        if (m % 5 != 0) {
+            return false;
+        }
+        m /= 5;
+    }
+    return true;
+}
+
+// The value's first 1 + `precision` significant digits, rounded from its exact value with an
+// exact half away from zero (the conversion alone would round it to even).
+Significand roundedSignificand(double value, int precision) noexcept {
+    char text[48];
+    // One digit more is exact when the value lies exactly halfway.
+    const char* end =
+        std::to_chars(text, text + sizeof text, value, std::chars_format::scientific, precision + 1)
+            .ptr;
+    Significand longer = readScientific(text, end);
+    if (longer.digits[longer.count - 1] == '5' &&
+        isMultipleOfPowerOfTen(value, longer.exponent - precision - 1)) {
+        --longer.count;
+        int i = longer.count - 1;
+        for (; i >= 0 && longer.digits[i] == '9'; --i) {
+            longer.digits[i] = '0';
+        }
+        if (i >= 0) {
+            ++longer.digits[i];
+        } else {
+            longer.digits[0] = '1';
+            ++longer.exponent;
+        }
+        return longer;
+    }
+    end = std::to_chars(text, text + sizeof text, value, std::chars_format::scientific, precision)
+              .ptr;
+    return readScientific(text, end);
+}
+
+constexpr int floorMod3(int n) noexcept {
+    return ((n % 3) + 3) % 3;
+}
+
 } // namespace
 
 std::optional<Number> parseTypedNumber(std::string_view text) {
@@ -279,6 +360,41 @@ std::optional<Number> readExact(std::string_view text) noexcept {
         return std::nullopt;
     }
     return value;
+}
+
+char* writeScientific(Number value, int decimals, bool engineering, char* out) noexcept {
+    char shortest[32];
+    Significand s = readScientific(shortest, std::to_chars(shortest, shortest + sizeof shortest,
+                                                           value, std::chars_format::scientific)
+                                                 .ptr);
+    if (decimals >= 0) {
+        // Rounding can carry into a new power of ten, which in engineering notation moves the
+        // point: round again for the new exponent until the two agree (twice at most).
+        int lead = engineering ? floorMod3(s.exponent) : 0;
+        for (int round = 0; round < 3; ++round) {
+            s = roundedSignificand(value, decimals + lead);
+            if (!engineering || floorMod3(s.exponent) == lead) {
+                break;
+            }
+            lead = floorMod3(s.exponent);
+        }
+    }
+    const int whole = engineering ? floorMod3(s.exponent) + 1 : 1;
+    const int exponent = s.exponent - whole + 1;
+    if (s.negative) {
+        *out++ = '-';
+    }
+    if (s.count <= whole) {
+        out = copyText({s.digits, static_cast<std::size_t>(s.count)}, out);
+        out = fillZeros(whole - s.count, out);
+    } else {
+        out = copyText({s.digits, static_cast<std::size_t>(whole)}, out);
+        *out++ = '.';
+        out = copyText({s.digits + whole, static_cast<std::size_t>(s.count - whole)}, out);
+    }
+    *out++ = 'e';
+    *out++ = exponent < 0 ? '-' : '+';
+    return std::to_chars(out, out + 4, exponent < 0 ? -exponent : exponent).ptr;
 }
 
 } // namespace number

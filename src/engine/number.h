@@ -82,5 +82,13 @@ char* writeExact(Number value, char* out) noexcept;
 // "1x" included.
 std::optional<Number> readExact(std::string_view text) noexcept;
 
+// The text in scientific notation (one digit before the point) or, with `engineering`, in
+// engineering notation (an exponent that is a multiple of three, one to three digits before
+// the point), of a finite value that is neither NaN nor zero: `decimals` (0..20) decimals
+// after the point rounded from the exact value, an exact half away from zero, or with a
+// negative count the shortest digits that read back as the value; then "e", the exponent's
+// sign and its digits (1.2346e+4, -5e-7, 12.346e+3). Writes to out; returns the end.
+char* writeScientific(Number value, int decimals, bool engineering, char* out) noexcept;
+
 } // namespace number
 } // namespace orvane

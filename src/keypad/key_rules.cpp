@@ -162,6 +162,8 @@ bool isDisabled(KeyId key, const GridInputs& in) noexcept {
         return !in.canUndo;
     case keys::Needs::typingOrRegister:
         return !in.entering && !anyRegisterHoldsValue(in.memoryHeld);
+    case keys::Needs::lastX:
+        return !in.lastXHeld;
     }
     return false;
 }

@@ -28,6 +28,8 @@ struct GridInputs {
     // Each register's value as the display shows it with the current settings; empty for an
     // empty register. Only what the memory keys say to users and screen readers.
     std::array<std::string, 6> memoryTexts{};
+    // An operator or function has consumed an X since the start or the last AC: LASTx has one.
+    bool lastXHeld = false;
 };
 
 namespace detail {

@@ -126,6 +126,8 @@ void TestStackKeeping::stateComesBackAtNextStart() {
     const QStringList stack = stackText(screen->engine());
     const MemoryRegisters memory = screen->engine().memory();
     const std::size_t history = screen->engine().historyLength();
+    const std::optional<double> lastX = screen->engine().lastX();
+    QVERIFY(lastX);
     // Closing saves the last change at once, typed number aside: it is not part of the state.
     screen.reset();
 
@@ -133,6 +135,7 @@ void TestStackKeeping::stateComesBackAtNextStart() {
     QTRY_COMPARE(stackText(screen->engine()), stack);
     QCOMPARE(screen->engine().memory(), memory);
     QCOMPARE(screen->engine().historyLength(), history);
+    QCOMPARE(screen->engine().lastX(), lastX);
     QVERIFY(!screen->engine().entering());
     QVERIFY(!screen->display()->messageLabel()->isVisible());
     // The history is whole: UNDO walks back as it would have in the first run.

@@ -1,5 +1,6 @@
 #include "engine/calculator_engine.h"
 #include "engine/key_labels.h"
+#include "engine/scientific.h"
 #include "engine_test_support.h"
 
 #include <QTest>
@@ -27,6 +28,8 @@ struct ShadowModel {
     bool storeMode = false;
     bool clearMode = false;
     std::int64_t limit = CalculatorEngine::DefaultUndoLimit;
+    std::optional<double> lastX;
+    AngleUnit unit = AngleUnit::degrees;
 
     void save() {
         history.push_back(stack);
@@ -107,6 +110,7 @@ struct ShadowModel {
             if (stack.size() >= 2) {
                 const double x = pop();
                 const double y = pop();
+                lastX = x;
                 if (label == keys::Add) {
                     push(y + x);
                 } else if (label == keys::Subtract) {
@@ -117,13 +121,82 @@ struct ShadowModel {
                     push(x == 0.0 ? Nan : y / x);
                 }
             }
+        } else if (label == keys::Power || label == keys::Root) {
+            save();
+            if (typing) {
+                push(typed);
+            }
+            if (stack.size() >= 2) {
+                const double x = pop();
+                const double y = pop();
+                lastX = x;
+                push(label == keys::Power ? power(y, x) : root(y, x));
+            }
+        } else if (label == keys::Percent || label == keys::PercentChange) {
+            save();
+            if (typing) {
+                push(typed);
+            }
+            if (stack.size() >= 2) {
+                const double x = pop();
+                lastX = x;
+                push(label == keys::Percent ? percent(stack.front(), x)
+                                            : percentChange(stack.front(), x));
+            }
+        } else if (const auto function = oneOperandFunction(label)) {
+            if (typing || !stack.empty()) {
+                save();
+                if (typing) {
+                    push(typed);
+                }
+                lastX = stack.front();
+                stack.front() = (*function)(stack.front(), unit);
+            }
+        } else if (label == keys::Pi || (label == keys::LastX && lastX)) {
+            save();
+            if (typing) {
+                push(typed);
+            }
+            push(label == keys::Pi ? orvane::pi : *lastX);
+        } else if (label == keys::AngleUnitKey) {
+            unit = unit == AngleUnit::degrees   ? AngleUnit::radians
+                   : unit == AngleUnit::radians ? AngleUnit::gradians
+                                                : AngleUnit::degrees;
         } else if (label == keys::Clear && !typing) {
             clearMode = true;
         } else if (label == keys::AllClear) {
             history.clear();
             stack.clear();
             memory.fill(std::nullopt);
+            lastX.reset();
         }
+    }
+
+    using Function = double (*)(double, AngleUnit);
+
+    static std::optional<Function> oneOperandFunction(std::string_view label) {
+        const std::pair<std::string_view, Function> functions[] = {
+            {keys::Sine, [](double x, AngleUnit u) { return sine(x, u); }},
+            {keys::Cosine, [](double x, AngleUnit u) { return cosine(x, u); }},
+            {keys::Tangent, [](double x, AngleUnit u) { return tangent(x, u); }},
+            {keys::ArcSine, [](double x, AngleUnit u) { return arcSine(x, u); }},
+            {keys::ArcCosine, [](double x, AngleUnit u) { return arcCosine(x, u); }},
+            {keys::ArcTangent, [](double x, AngleUnit u) { return arcTangent(x, u); }},
+            {keys::SquareRoot, [](double x, AngleUnit) { return squareRoot(x); }},
+            {keys::Square, [](double x, AngleUnit) { return square(x); }},
+            {keys::Reciprocal, [](double x, AngleUnit) { return reciprocal(x); }},
+            {keys::Exponential, [](double x, AngleUnit) { return exponential(x); }},
+            {keys::NaturalLog, [](double x, AngleUnit) { return naturalLog(x); }},
+            {keys::PowerOfTen, [](double x, AngleUnit) { return powerOfTen(x); }},
+            {keys::CommonLog, [](double x, AngleUnit) { return commonLog(x); }},
+            {keys::Factorial, [](double x, AngleUnit) { return factorial(x); }},
+        };
+        for (const auto& [name, function] : functions) {
+            if (name == label) {
+                return function;
+            }
+        }
+        return std::nullopt;
     }
 };
 
@@ -151,10 +224,20 @@ bool same(const std::optional<double>& a, const std::optional<double>& b) {
     return a.has_value() == b.has_value() && (!a || same(*a, *b));
 }
 
-bool endsEntry(std::string_view label) {
+// hadLastX: LASTx held a value before the key.
+bool endsEntry(std::string_view label, bool hadLastX) {
+    if (label == keys::LastX) {
+        return hadLastX;
+    }
+    if (const auto key = keys::keyId(label)) {
+        const keys::KeyKind kind = keys::keyDef(*key).kind;
+        if (kind == keys::KeyKind::unary || kind == keys::KeyKind::ratio ||
+            kind == keys::KeyKind::binary || kind == keys::KeyKind::constant) {
+            return true;
+        }
+    }
     return label == keys::Enter || label == keys::Drop || label == keys::Clear ||
-           label == keys::AllClear || label == keys::Undo || label == keys::Add ||
-           label == keys::Subtract || label == keys::Multiply || label == keys::Divide;
+           label == keys::AllClear || label == keys::Undo;
 }
 
 bool isEntryKey(std::string_view label) {
@@ -191,6 +274,11 @@ std::vector<std::string> labelPool() {
     for (const auto reg : keys::MemoryKeys) {
         add(reg, 2);
     }
+    for (const keys::KeyDef& key : keys::Table) {
+        if (key.place.panel == keys::Panel::functions) {
+            add(key.label, 1);
+        }
+    }
     for (const char* outside : {"", "x", "-", "*", "/", "M7", "sto", "m1", "ENTER "}) {
         add(outside, 1);
     }
@@ -221,6 +309,12 @@ std::string mismatch(const CalculatorEngine& engine, const ShadowModel& model, b
     }
     if (engine.storeMode() != model.storeMode || engine.clearMode() != model.clearMode) {
         return "armed modes differ";
+    }
+    if (!same(engine.lastX(), model.lastX)) {
+        return "LASTx differs";
+    }
+    if (engine.angleUnit() != model.unit) {
+        return "angle unit differs";
     }
     return {};
 }
@@ -289,6 +383,7 @@ void TestEngineRandom::randomKeys() {
         const bool expMode = engine.expMode();
         const std::size_t lengthBefore = engine.historyLength();
         const double typed = wasEntering ? typedValue(buffer) : 0.0;
+        const bool hadLastX = engine.lastX().has_value();
 
         engine.onButton(label);
         model.apply(label, wasEntering, typed);
@@ -307,7 +402,7 @@ void TestEngineRandom::randomKeys() {
             }
         }
         if (error.empty() && wasEntering && !isEntryKey(label)) {
-            if (endsEntry(label)) {
+            if (endsEntry(label, hadLastX)) {
                 if (engine.entering()) {
                     error = "entry not ended";
                 }

@@ -85,6 +85,8 @@ void TestEngineState::restoreGivesBackWhatStateTook() {
     engine.restore(source.state());
     QCOMPARE(stackText(engine.stack()), stackText(source.stack()));
     QCOMPARE(engine.memory(), source.memory());
+    QVERIFY(source.lastX());
+    QCOMPARE(engine.lastX(), source.lastX());
     QCOMPARE(engine.historyLength(), source.historyLength());
     for (std::size_t i = 0; i < engine.historyLength(); ++i) {
         QCOMPARE(stackText(engine.historyEntry(i)), stackText(source.historyEntry(i)));

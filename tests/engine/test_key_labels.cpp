@@ -8,6 +8,7 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <tuple>
 #include <utility>
 
 namespace keys = orvane::keys;
@@ -20,8 +21,12 @@ QString show(std::string_view label) {
 }
 
 QString engineState(const CalculatorEngine& engine) {
-    return orvane::test::stateText(engine) +
-           QStringLiteral(" sto %1 clr %2").arg(engine.storeMode()).arg(engine.clearMode());
+    const auto lastX = engine.lastX();
+    return orvane::test::stateText(engine) + QStringLiteral(" sto %1 clr %2 lastx %3 unit %4")
+                                                 .arg(engine.storeMode())
+                                                 .arg(engine.clearMode())
+                                                 .arg(lastX ? QString::number(*lastX) : "-")
+                                                 .arg(int(engine.angleUnit()));
 }
 
 } // namespace
@@ -44,7 +49,7 @@ void TestKeyLabels::classification_data() {
     for (const std::string_view label : keys::All) {
         const QString text = QString::fromUtf8(label.data(), qsizetype(label.size()));
         const bool op = label == keys::Add || label == keys::Subtract || label == keys::Multiply ||
-                        label == keys::Divide;
+                        label == keys::Divide || label == keys::Power || label == keys::Root;
         const int memory = label.size() == 2 && label[0] == 'M' ? label[1] - '1' : -1;
         QTest::newRow(qPrintable(text)) << text << op << memory;
     }
@@ -72,8 +77,9 @@ void TestKeyLabels::everyRowOfTheTableIsWhole() {
     std::set<std::string_view> shortcuts;
     std::set<char> typed;
     std::set<orvane::LogicalKey> logical;
-    std::set<std::pair<int, int>> cells;
-    std::map<int, std::pair<int, int>> rows; // row: weight, keys
+    using Cell = std::tuple<keys::Panel, int, int>;
+    std::set<Cell> cells;
+    std::map<std::pair<keys::Panel, int>, std::pair<int, int>> rows; // row: weight, keys
     for (const keys::KeyDef& key : keys::Table) {
         const QString name = show(key.label);
         QVERIFY2(keys::keyId(key.label) == key.id, qPrintable(name));
@@ -92,22 +98,27 @@ void TestKeyLabels::everyRowOfTheTableIsWhole() {
         } else {
             QVERIFY2(key.operands == 0 && !key.typedOperand, qPrintable(name));
         }
-        QVERIFY2(cells.insert({key.place.row, key.place.column}).second,
+        QVERIFY2(cells.insert({key.place.panel, key.place.row, key.place.column}).second,
                  qPrintable(name + " shares its cell"));
-        auto [row, added] = rows.try_emplace(key.place.row, key.place.rowWeight, 0);
+        auto [row, added] =
+            rows.try_emplace({key.place.panel, key.place.row}, key.place.rowWeight, 0);
         QVERIFY2(row->second.first == key.place.rowWeight,
                  qPrintable(name + " gives its row another weight"));
         ++row->second.second;
     }
-    // Rows from the top without gaps, each filled from the left without gaps.
-    int expectedRow = 0;
-    for (const auto& [row, weightAndCount] : rows) {
-        QCOMPARE(row, expectedRow++);
+    // On each panel, rows from the top without gaps, each filled from the left without gaps;
+    // the function panel's rows weigh as the keypad's, so that both share one row grid.
+    std::map<keys::Panel, int> expectedRow;
+    for (const auto& [panelRow, weightAndCount] : rows) {
+        const auto [panel, row] = panelRow;
+        QCOMPARE(row, expectedRow[panel]++);
+        QCOMPARE(weightAndCount.first, rows.at({keys::Panel::keypad, row}).first);
         for (int column = 0; column < weightAndCount.second; ++column) {
-            QVERIFY2(cells.count({row, column}) == 1,
+            QVERIFY2(cells.count({panel, row, column}) == 1,
                      qPrintable(QStringLiteral("row %1 column %2").arg(row).arg(column)));
         }
     }
+    QCOMPARE(expectedRow[keys::Panel::functions], expectedRow[keys::Panel::keypad]);
 }
 
 void TestKeyLabels::everyKeyOfTheTableReachesTheEngine() {
@@ -119,6 +130,7 @@ void TestKeyLabels::everyKeyOfTheTableReachesTheEngine() {
         {QStringLiteral("5"), QStringLiteral("ENTER"), QStringLiteral("7"),
          QStringLiteral("ENTER")},
         {QStringLiteral("5"), QStringLiteral("ENTER"), QStringLiteral("STO")},
+        {QStringLiteral("5"), QStringLiteral("ENTER"), QStringLiteral("7"), QStringLiteral("+")},
     };
     for (const keys::KeyDef& key : keys::Table) {
         bool acted = false;

@@ -25,6 +25,17 @@ namespace {
 
 using Log = std::vector<std::string>;
 
+// The labels of the keys on the keypad, in table order.
+std::vector<std::string_view> keypadLabels() {
+    std::vector<std::string_view> labels;
+    for (const orvane::keys::KeyDef& def : orvane::keys::Table) {
+        if (def.place.panel == orvane::keys::Panel::keypad) {
+            labels.push_back(def.label);
+        }
+    }
+    return labels;
+}
+
 GridInputs depth(std::size_t values) {
     GridInputs in;
     in.stackDepth = values;
@@ -168,7 +179,7 @@ void TestButtonGrid::accessiblePressFollowsKeypadRules() {
 void TestButtonGrid::keysAreNamedAndTipped() {
     QCOMPARE(QAccessible::queryAccessibleInterface(grid_.get())->text(QAccessible::Name),
              QStringLiteral("Keypad"));
-    for (std::string_view label : k::All) {
+    for (std::string_view label : keypadLabels()) {
         CalcButton* button = key(label);
         QAccessibleInterface* iface = QAccessible::queryAccessibleInterface(button);
         QCOMPARE(iface->text(QAccessible::Name), q(detail::keyName(label)));
@@ -363,7 +374,7 @@ void TestButtonGrid::labelsStayInsideTheirFaces() {
     grid_->resize(at);
 
     QRect keys;
-    for (const std::string_view label : k::All) {
+    for (const std::string_view label : keypadLabels()) {
         const CalcButton* b = key(label);
         QVERIFY(b != nullptr);
         keys |= b->geometry();
@@ -406,7 +417,7 @@ void TestButtonGrid::rebuildRepaintsOnlyChangedKeys() {
     paintPending();
 
     PaintCounter counter;
-    for (std::string_view label : k::All) {
+    for (std::string_view label : keypadLabels()) {
         key(label)->installEventFilter(&counter);
     }
 

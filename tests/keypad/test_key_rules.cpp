@@ -91,10 +91,11 @@ void TestKeyRules::rowsHoldEveryLabelOnceInTheirOrder() {
         }
         QVERIFY2(labels == expected[r], qPrintable(QStringLiteral("row %1").arg(r + 1)));
     }
-    QCOMPARE(seen.size(), k::All.size());
-    for (std::string_view label : k::All) {
-        QVERIFY2(seen.count(label) == 1, qPrintable(show(label)));
+    for (const keys::KeyDef& key : keys::Table) {
+        const bool onKeypad = key.place.panel == keys::Panel::keypad;
+        QVERIFY2(seen.count(key.label) == (onKeypad ? 1 : 0), qPrintable(show(key.label)));
     }
+    QCOMPARE(seen.size(), std::size_t(32));
 
     // Styles of the fixed keys.
     const auto styleOf = [&rows](std::string_view label) {
@@ -179,7 +180,12 @@ void TestKeyRules::disabledKeys_data() {
 void TestKeyRules::disabledKeys() {
     QFETCH(GridInputs, inputs);
     QFETCH(LabelList, disabled);
-    for (std::string_view label : k::All) {
+    // The function panel's keys follow their rows' needs, walked in the next test.
+    for (const keys::KeyDef& key : keys::Table) {
+        if (key.place.panel != keys::Panel::keypad) {
+            continue;
+        }
+        const std::string_view label = key.label;
         const bool expected = std::find(disabled.begin(), disabled.end(), label) != disabled.end();
         QVERIFY2(
             detail::isDisabled(label, inputs) == expected,
@@ -229,6 +235,13 @@ void TestKeyRules::everyKeyWaitsForWhatItsRowNeeds() {
             QVERIFY2(!disabled(state(true, true, 0)), qPrintable(name));
             QVERIFY2(!disabled(state(false, false, 0, m1)), qPrintable(name));
             break;
+        case keys::Needs::lastX: {
+            GridInputs held = state(true, true, 0, m1);
+            held.lastXHeld = true;
+            QVERIFY2(disabled(state(true, true, 3, m1)), qPrintable(name));
+            QVERIFY2(!disabled(held), qPrintable(name));
+            break;
+        }
         }
     }
 }

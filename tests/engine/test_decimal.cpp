@@ -1,0 +1,388 @@
+// The 34-digit decimal numbers: conversions, the four operators against exact rational
+// arithmetic, and the texts the display shows.
+
+#include "engine/decimal.h"
+
+#include <QtTest>
+
+#include <cmath>
+#include <limits>
+#include <random>
+#include <string>
+
+namespace dec = orvane::decimal;
+using dec::Decimal;
+
+namespace {
+
+Decimal d(std::string_view text) {
+    const auto value = dec::parseTyped(text);
+    if (!value) {
+        qFatal("not a typed number: %.*s", int(text.size()), text.data());
+    }
+    return *value;
+}
+
+QString automatic(Decimal value) {
+    char out[dec::TextCapacity];
+    return QString::fromLatin1(out, dec::writeAutomatic(value, out) - out);
+}
+
+QString full(Decimal value) {
+    char out[dec::TextCapacity];
+    return QString::fromLatin1(out, dec::writeFull(value, out) - out);
+}
+
+QString fixed(Decimal value, int decimals) {
+    char out[dec::TextCapacity];
+    return QString::fromLatin1(out, dec::writeFixed(value, decimals, out) - out);
+}
+
+// Exact decimal arithmetic on digit strings, for the reference: a value is an integer
+// coefficient (in base 10^9 limbs, least significant first) times 10^exponent.
+struct Exact {
+    bool negative = false;
+    std::vector<std::uint64_t> limbs; // base 1e9
+    int exponent = 0;
+};
+
+constexpr std::uint64_t Base = 1'000'000'000;
+
+void trim(std::vector<std::uint64_t>& a) {
+    while (!a.empty() && a.back() == 0) {
+        a.pop_back();
+    }
+}
+
+std::vector<std::uint64_t> fromDigits(const std::string& digits) {
+    std::vector<std::uint64_t> limbs;
+    for (int end = int(digits.size()); end > 0; end -= 9) {
+        const int begin = std::max(0, end - 9);
+        limbs.push_back(std::stoull(digits.substr(std::size_t(begin), std::size_t(end - begin))));
+    }
+    trim(limbs);
+    return limbs;
+}
+
+std::string toDigits(const std::vector<std::uint64_t>& limbs) {
+    if (limbs.empty()) {
+        return "0";
+    }
+    std::string text = std::to_string(limbs.back());
+    for (int i = int(limbs.size()) - 2; i >= 0; --i) {
+        const std::string part = std::to_string(limbs[std::size_t(i)]);
+        text += std::string(9 - part.size(), '0') + part;
+    }
+    return text;
+}
+
+std::vector<std::uint64_t> multiplyLimbs(const std::vector<std::uint64_t>& a,
+                                         const std::vector<std::uint64_t>& b) {
+    std::vector<std::uint64_t> r(a.size() + b.size() + 1, 0);
+    for (std::size_t i = 0; i < a.size(); ++i) {
+        std::uint64_t carry = 0;
+        for (std::size_t j = 0; j < b.size() || carry; ++j) {
+            const std::uint64_t cur = r[i + j] + carry + (j < b.size() ? a[i] * b[j] : 0);
+            r[i + j] = cur % Base;
+            carry = cur / Base;
+        }
+    }
+    trim(r);
+    return r;
+}
+
+// The exact product or sum written as digits and a power of ten, rounded to 34 significant
+// digits half to even; returned as a typed literal so the library's parser (itself checked
+// by the round trips below) turns it into the expected value.
+std::string roundedLiteral(bool negative, std::string digits, long exponent) {
+    const auto first = digits.find_first_not_of('0');
+    if (first == std::string::npos) {
+        return negative ? "-0" : "0";
+    }
+    digits.erase(0, first);
+    if (digits.size() > 34) {
+        const std::string rest = digits.substr(34);
+        digits.resize(34);
+        exponent += long(rest.size());
+        const bool above = rest[0] > '5' ||
+                           (rest[0] == '5' && rest.find_first_not_of('0', 1) != std::string::npos);
+        const bool tie = rest[0] == '5' && !above;
+        if (above || (tie && (digits.back() - '0') % 2 == 1)) {
+            int i = 33;
+            for (; i >= 0 && digits[std::size_t(i)] == '9'; --i) {
+                digits[std::size_t(i)] = '0';
+            }
+            if (i >= 0) {
+                ++digits[std::size_t(i)];
+            } else {
+                digits.insert(digits.begin(), '1');
+                digits.pop_back();
+                ++exponent;
+            }
+        }
+    }
+    return (negative ? "-" : "") + digits + "e" + std::to_string(exponent);
+}
+
+// A random literal of up to 34 digits and a modest exponent.
+std::string randomLiteral(std::mt19937_64& random) {
+    std::string digits = std::to_string(random() % 9 + 1);
+    const int count = int(random() % 34);
+    for (int i = 0; i < count; ++i) {
+        digits += char('0' + random() % 10);
+    }
+    return (random() % 2 ? "-" : "") + digits + "e" + std::to_string(int(random() % 41) - 20);
+}
+
+struct Parts {
+    bool negative;
+    std::string digits;
+    long exponent;
+};
+
+Parts partsOf(const std::string& literal) {
+    Parts p{literal[0] == '-', {}, 0};
+    const std::size_t start = p.negative ? 1 : 0;
+    const std::size_t e = literal.find('e');
+    p.digits = literal.substr(start, e - start);
+    p.exponent = std::stol(literal.substr(e + 1));
+    return p;
+}
+
+} // namespace
+
+class TestDecimal : public QObject {
+    Q_OBJECT
+
+private slots:
+    void requiredResults_data();
+    void requiredResults();
+    void typedNumbers_data();
+    void typedNumbers();
+    void texts_data();
+    void texts();
+    void multiplicationAndAdditionAreCorrectlyRounded();
+    void divisionGivesTheDividendBack();
+    void doublesConvertBothWays();
+    void specialValues();
+};
+
+void TestDecimal::requiredResults_data() {
+    QTest::addColumn<QString>("result");
+    QTest::addColumn<QString>("text");
+
+    const auto chain = [](std::initializer_list<const char*> literals,
+                          Decimal (*op)(Decimal, Decimal)) {
+        auto it = literals.begin();
+        Decimal value = d(*it++);
+        for (; it != literals.end(); ++it) {
+            value = op(value, d(*it));
+        }
+        return automatic(value);
+    };
+    QTest::newRow("0.1 + 0.2") << chain({"0.1", "0.2"}, dec::add) << "0.3";
+    QTest::newRow("1.1 - 1") << chain({"1.1", "1"}, dec::subtract) << "0.1";
+    QTest::newRow("receipt") << chain({"504.99", "375", "35", "5", "30", "59.99"}, dec::subtract)
+                             << "0";
+    QTest::newRow("1 / 3 x 3") << automatic(dec::multiply(dec::divide(d("1"), d("3")), d("3")))
+                               << "1";
+    QTest::newRow("4000225165312 / 512")
+        << automatic(dec::divide(d("4000225165312"), d("512"))) << "7812939776";
+    QTest::newRow("12345679 squared x 81")
+        << automatic(dec::multiply(dec::multiply(d("12345679"), d("12345679")), d("81")))
+        << "12345678987654321";
+    QTest::newRow("0.1 x 3") << chain({"0.1", "3"}, dec::multiply) << "0.3";
+    QTest::newRow("2 to the 63 by doubling") << [] {
+        Decimal value = d("1");
+        for (int i = 0; i < 63; ++i) {
+            value = dec::add(value, value);
+        }
+        return automatic(value);
+    }() << "9223372036854775808";
+}
+
+void TestDecimal::requiredResults() {
+    QFETCH(QString, result);
+    QFETCH(QString, text);
+    QCOMPARE(result, text);
+}
+
+void TestDecimal::typedNumbers_data() {
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("full");
+
+    QTest::newRow("integer") << "42"
+                             << "42";
+    QTest::newRow("leading zeros") << "007"
+                                   << "7";
+    QTest::newRow("fraction") << "0.1"
+                              << "0.1";
+    QTest::newRow("trailing point") << "5."
+                                    << "5";
+    QTest::newRow("34 digits exact") << "1234567890123456789012345678901234"
+                                     << "1234567890123456789012345678901234";
+    QTest::newRow("35 digits round half to even") << "12345678901234567890123456789012345"
+                                                  << "1.234567890123456789012345678901234e+34";
+    QTest::newRow("beyond the half rounds up") << "1.00000000000000000000000000000000050000000001"
+                                               << "1.000000000000000000000000000000001";
+    QTest::newRow("exact half rounds to even") << "1.0000000000000000000000000000000005"
+                                               << "1";
+    QTest::newRow("exponent") << "1.5e-7"
+                              << "1.5e-7";
+    QTest::newRow("negative zero") << "-0"
+                                   << "0";
+    QTest::newRow("overflow") << "1e9999"
+                              << "Infinity";
+    QTest::newRow("negative overflow") << "-1e9999"
+                                       << "-Infinity";
+    QTest::newRow("huge exponent") << "1e99999999999999999999999"
+                                   << "Infinity";
+    QTest::newRow("huge negative exponent") << "1e-99999999999999999999999"
+                                            << "0";
+    QTest::newRow("long digits with a negative exponent")
+        << std::string(5000, '9').insert(0, "1").append("e-99999").c_str() << "0";
+}
+
+void TestDecimal::typedNumbers() {
+    QFETCH(QString, typed);
+    QFETCH(QString, full);
+    const auto value = dec::parseTyped(typed.toStdString());
+    QVERIFY(value.has_value());
+    QCOMPARE(::full(*value), full);
+}
+
+void TestDecimal::texts_data() {
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("automatic");
+    QTest::addColumn<int>("decimals");
+    QTest::addColumn<QString>("fixed");
+
+    QTest::newRow("integer below 10^34 in full")
+        << "9999999999999999999999999999999999"
+        << "9999999999999999999999999999999999" << 2 << "9999999999999999999999999999999999";
+    QTest::newRow("10^34 takes the exponent form") << "1e34"
+                                                   << "1e+34" << 0 << "1e+34";
+    QTest::newRow("sixteen digits, rounded") << "0.12345678901234567"
+                                             << "0.1234567890123457" << 3 << "0.123";
+    QTest::newRow("rounding carries") << "0.99999999999999999"
+                                      << "1" << 2 << "1.00";
+    QTest::newRow("a third") << "0.3333333333333333333333333333333333"
+                             << "0.3333333333333333" << 4 << "0.3333";
+    QTest::newRow("small") << "0.0000001234"
+                           << "1.234e-7" << 8 << "0.00000012";
+    QTest::newRow("large non-integer") << "123456789012345678901.5"
+                                       << "123456789012345700000" << 1 << "123456789012345678901.5";
+    QTest::newRow("fixed half away from zero") << "2.5"
+                                               << "2.5" << 0 << "3";
+    QTest::newRow("fixed negative half") << "-0.125"
+                                         << "-0.125" << 2 << "-0.13";
+    QTest::newRow("fixed rounds to zero without a sign") << "-0.001"
+                                                         << "-0.001" << 2 << "0.00";
+    QTest::newRow("fixed pads") << "7"
+                                << "7" << 3 << "7.000";
+    QTest::newRow("negative integer") << "-12"
+                                      << "-12" << 1 << "-12.0";
+}
+
+void TestDecimal::texts() {
+    QFETCH(QString, typed);
+    QFETCH(QString, automatic);
+    QFETCH(int, decimals);
+    QFETCH(QString, fixed);
+    const Decimal value = d(typed.toStdString());
+    QCOMPARE(::automatic(value), automatic);
+    QCOMPARE(::fixed(value, decimals), fixed);
+}
+
+void TestDecimal::multiplicationAndAdditionAreCorrectlyRounded() {
+    std::mt19937_64 random(34);
+    for (int i = 0; i < 20'000; ++i) {
+        const std::string a = randomLiteral(random);
+        const std::string b = randomLiteral(random);
+        const Parts pa = partsOf(a);
+        const Parts pb = partsOf(b);
+
+        // Product: coefficients multiplied, exponents added.
+        const std::string product =
+            roundedLiteral(pa.negative != pb.negative,
+                           toDigits(multiplyLimbs(fromDigits(pa.digits), fromDigits(pb.digits))),
+                           pa.exponent + pb.exponent);
+        QCOMPARE(full(dec::multiply(d(a), d(b))), full(d(product)));
+
+        // Sum of same-signed values: both coefficients brought to the lower exponent.
+        if (pa.negative == pb.negative) {
+            const long low = std::min(pa.exponent, pb.exponent);
+            const auto shifted = [low](const Parts& p) {
+                return fromDigits(p.digits + std::string(std::size_t(p.exponent - low), '0'));
+            };
+            std::vector<std::uint64_t> x = shifted(pa);
+            const std::vector<std::uint64_t> y = shifted(pb);
+            x.resize(std::max(x.size(), y.size()) + 1, 0);
+            std::uint64_t carry = 0;
+            for (std::size_t k = 0; k < x.size(); ++k) {
+                const std::uint64_t cur = x[k] + (k < y.size() ? y[k] : 0) + carry;
+                x[k] = cur % Base;
+                carry = cur / Base;
+            }
+            trim(x);
+            const std::string sum = roundedLiteral(pa.negative, toDigits(x), low);
+            QCOMPARE(full(dec::add(d(a), d(b))), full(d(sum)));
+        }
+    }
+}
+
+void TestDecimal::divisionGivesTheDividendBack() {
+    // A near check only: the quotient times the divisor gives the dividend back to within a
+    // few units of its 34th digit (the exact check of halves is left to the library's tests).
+    std::mt19937_64 random(35);
+    for (int i = 0; i < 5'000; ++i) {
+        const Decimal a = d(randomLiteral(random));
+        const Decimal b = d(randomLiteral(random));
+        const Decimal q = dec::divide(a, b);
+        const Decimal back = dec::multiply(q, b);
+        const double relative =
+            std::fabs(dec::toDouble(dec::subtract(back, a))) / std::fabs(dec::toDouble(a));
+        QVERIFY2(relative < 1e-33, qPrintable(full(a) + " / " + full(b) + " = " + full(q)));
+    }
+}
+
+void TestDecimal::doublesConvertBothWays() {
+    QCOMPARE(full(dec::fromDouble(0.1)), QStringLiteral("0.1"));
+    QCOMPARE(full(dec::fromDouble(0.1 + 0.2)), QStringLiteral("0.30000000000000004"));
+    QCOMPARE(full(dec::fromDouble(-0.0)), QStringLiteral("0"));
+    QVERIFY(dec::isNegative(dec::fromDouble(-0.0)));
+    QCOMPARE(full(dec::fromDouble(1e300)), QStringLiteral("1e+300"));
+    QCOMPARE(full(dec::fromDouble(std::numeric_limits<double>::denorm_min())),
+             QStringLiteral("5e-324"));
+    std::mt19937_64 random(36);
+    for (int i = 0; i < 20'000; ++i) {
+        const double value = std::bit_cast<double>(random());
+        if (std::isnan(value)) {
+            QVERIFY(dec::isNaN(dec::fromDouble(value)));
+            continue;
+        }
+        QCOMPARE(dec::toDouble(dec::fromDouble(value)), value);
+    }
+    QCOMPARE(dec::toDouble(d("0.1")), 0.1);
+    QCOMPARE(dec::toDouble(d("1e400")), std::numeric_limits<double>::infinity());
+}
+
+void TestDecimal::specialValues() {
+    QVERIFY(dec::isNaN(dec::divide(d("1"), d("0"))));
+    QVERIFY(dec::isNaN(dec::divide(d("1"), d("-0"))));
+    QVERIFY(dec::isNaN(dec::divide(d("0"), d("0"))));
+    QCOMPARE(full(dec::divide(d("1"), dec::infinity())), QStringLiteral("0"));
+    QCOMPARE(full(dec::multiply(d("1e6000"), d("1e6000"))), QStringLiteral("Infinity"));
+    QCOMPARE(full(dec::negate(d("1e6000"))), QStringLiteral("-1e+6000"));
+    QVERIFY(dec::isNegative(dec::negate(dec::zero())));
+    QVERIFY(dec::isNaN(dec::negate(dec::nan())));
+    QVERIFY(dec::isNaN(dec::add(dec::infinity(), dec::infinity(true))));
+    QVERIFY(!dec::parseTyped("1e").has_value());
+    QVERIFY(!dec::parseTyped("").has_value());
+    QVERIFY(!dec::parseTyped("1.2.3").has_value());
+    QVERIFY(!dec::parseTyped("Inf").has_value());
+    QVERIFY(!dec::parseTyped("NaN").has_value());
+}
+
+QTEST_GUILESS_MAIN(TestDecimal)
+#include "test_decimal.moc"

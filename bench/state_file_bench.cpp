@@ -58,7 +58,8 @@ void save(benchmark::State& bench) {
 void load(benchmark::State& bench) {
     QTemporaryDir dir;
     StateFile file(dir.filePath(QStringLiteral("Orvane.state")));
-    if (!file.save(*orvane::detail::stateText(deepState(static_cast<std::size_t>(bench.range(0)))))) {
+    if (!file.save(
+            *orvane::detail::stateText(deepState(static_cast<std::size_t>(bench.range(0)))))) {
         bench.SkipWithError("save failed");
         return;
     }

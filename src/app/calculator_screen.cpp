@@ -104,10 +104,9 @@ CalculatorScreen::~CalculatorScreen() {
 
 void CalculatorScreen::onStateLoaded(std::optional<EngineState> state, bool unreadable) {
     const MemoryRegisters& memory = engine_.memory();
-    const bool untouched = !engine_.entering() && engine_.stackDepth() == 0 &&
-                           engine_.historyLength() == 0 &&
-                           std::none_of(memory.begin(), memory.end(),
-                                        [](const auto& m) { return m.has_value(); });
+    const bool untouched =
+        !engine_.entering() && engine_.stackDepth() == 0 && engine_.historyLength() == 0 &&
+        std::none_of(memory.begin(), memory.end(), [](const auto& m) { return m.has_value(); });
     if (state && untouched) {
         engine_.restore(std::move(*state));
         refresh();

@@ -16,6 +16,7 @@
 
 #ifdef Q_OS_UNIX
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -178,7 +179,8 @@ std::optional<std::string> stateText(const EngineState& state) {
         std::vector<Number> entry = values(*it);
         std::size_t kept = 0;
         const std::size_t most = std::min(entry.size(), newer.size());
-        while (kept < most && sameBits(entry[entry.size() - 1 - kept], newer[newer.size() - 1 - kept])) {
+        while (kept < most &&
+               sameBits(entry[entry.size() - 1 - kept], newer[newer.size() - 1 - kept])) {
             ++kept;
         }
         total += entry.size() - kept;
@@ -299,11 +301,13 @@ std::optional<QByteArray> readCapped(const QByteArray& name, std::size_t limit) 
     }
     struct stat st {};
     std::optional<QByteArray> bytes;
-    if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && static_cast<std::uint64_t>(st.st_size) <= limit) {
+    if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) &&
+        static_cast<std::uint64_t>(st.st_size) <= limit) {
         QByteArray read(static_cast<qsizetype>(st.st_size), Qt::Uninitialized);
         qsizetype done = 0;
         while (done < read.size()) {
-            const ssize_t n = ::read(fd, read.data() + done, static_cast<std::size_t>(read.size() - done));
+            const ssize_t n =
+                ::read(fd, read.data() + done, static_cast<std::size_t>(read.size() - done));
             if (n < 0 && errno == EINTR) {
                 continue;
             }
@@ -344,11 +348,29 @@ void syncFolder(const QByteArray& file) {
     }
 }
 
+// Removes what saves killed half-way left beside the file: new files of processes that are gone.
+void removeStrayNewFiles(const QString& path) {
+    const QFileInfo info(path);
+    const QString prefix = info.fileName() + QStringLiteral(".tmp-");
+    const QStringList names =
+        QDir(info.path())
+            .entryList({prefix + QLatin1Char('*')}, QDir::Files | QDir::Hidden | QDir::System);
+    for (const QString& name : names) {
+        bool ok = false;
+        const long pid = name.mid(prefix.size()).section(QLatin1Char('-'), 0, 0).toLong(&ok);
+        if (ok && pid > 0 && pid != ::getpid() && ::kill(static_cast<pid_t>(pid), 0) != 0 &&
+            errno == ESRCH) {
+            QFile::remove(info.path() + QLatin1Char('/') + name);
+        }
+    }
+}
+
 #endif
 
 // A name beside `path` that nothing has yet.
 QString unusedName(const QString& path, const QString& what) {
-    const QString stamp = QDateTime::currentDateTimeUtc().toString(QStringLiteral("yyyyMMdd-HHmmss"));
+    const QString stamp =
+        QDateTime::currentDateTimeUtc().toString(QStringLiteral("yyyyMMdd-HHmmss"));
     for (int i = 0; i < 100; ++i) {
         QString name = path + QLatin1Char('.') + what + QLatin1Char('-') + stamp;
         if (i > 0) {
@@ -367,6 +389,7 @@ StateFile::Loaded StateFile::load() {
     Loaded loaded;
     blocked_ = false;
 #ifdef Q_OS_UNIX
+    removeStrayNewFiles(path_);
     const QByteArray name = QFile::encodeName(path_);
     const Kind kind = kindAt(name);
     if (kind == Kind::missing) {
@@ -386,7 +409,8 @@ StateFile::Loaded StateFile::load() {
     }
 #endif
     if (bytes) {
-        if (auto state = parseStateText(std::string_view(bytes->constData(), static_cast<std::size_t>(bytes->size())))) {
+        if (auto state = parseStateText(
+                std::string_view(bytes->constData(), static_cast<std::size_t>(bytes->size())))) {
             loaded.found = Found::state;
             loaded.state = std::move(*state);
             return loaded;
@@ -420,8 +444,8 @@ bool StateFile::save(std::string_view text) {
         return false;
     }
     static std::atomic<unsigned> serial = 0;
-    const QByteArray temp = name + ".tmp-" + QByteArray::number(::getpid()) + '-' +
-                            QByteArray::number(serial++);
+    const QByteArray temp =
+        name + ".tmp-" + QByteArray::number(::getpid()) + '-' + QByteArray::number(serial++);
     const int fd = ::open(temp.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
     if (fd < 0) {
         return false;
@@ -443,7 +467,8 @@ bool StateFile::save(std::string_view text) {
     if (!file.open(QIODevice::WriteOnly)) {
         return false;
     }
-    if (file.write(text.data(), static_cast<qint64>(text.size())) != static_cast<qint64>(text.size())) {
+    if (file.write(text.data(), static_cast<qint64>(text.size())) !=
+        static_cast<qint64>(text.size())) {
         file.cancelWriting();
     }
     return file.commit();

@@ -53,8 +53,9 @@ public:
 
     const QString& path() const noexcept { return path_; }
 
-    // Reads the file. One that cannot be read as a state is moved aside under a new name beside
-    // it, so that no save replaces it; while it cannot be moved, save() writes nothing.
+    // Reads the file, after removing the new files of saves killed half-way. One that cannot be
+    // read as a state is moved aside under a new name beside it, so that no save replaces it;
+    // while it cannot be moved, save() writes nothing.
     Loaded load();
 
     // Replaces the file by `text` in one step (a new file beside it, synced, then renamed over

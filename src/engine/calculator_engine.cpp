@@ -262,7 +262,8 @@ std::optional<Number> CalculatorEngine::memoryValue(std::string_view label) cons
 }
 
 EngineState CalculatorEngine::state() const {
-    return {stack_, memory_, lastX_, std::vector<ValueStack>(undoHistory_.begin(), undoHistory_.end())};
+    return {stack_, memory_, lastX_,
+            std::vector<ValueStack>(undoHistory_.begin(), undoHistory_.end())};
 }
 
 void CalculatorEngine::restore(EngineState saved) {
@@ -276,7 +277,8 @@ void CalculatorEngine::restore(EngineState saved) {
     if (undoLimit_ > 0 && saved.history.size() > static_cast<std::uint64_t>(undoLimit_)) {
         first = saved.history.end() - static_cast<std::ptrdiff_t>(undoLimit_);
     }
-    undoHistory_.assign(std::make_move_iterator(first), std::make_move_iterator(saved.history.end()));
+    undoHistory_.assign(std::make_move_iterator(first),
+                        std::make_move_iterator(saved.history.end()));
 }
 
 void CalculatorEngine::setUndoLimit(std::int64_t limit) noexcept {

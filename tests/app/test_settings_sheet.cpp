@@ -210,8 +210,7 @@ void TestSettingsSheet::switchCallsOnceWithNewState() {
     QVERIFY(!sheet->keepStackSwitch()->isChecked());
     QCOMPARE(sheet->keepStackSwitch()->accessibleName(), QStringLiteral("Keep stack between runs"));
     QTest::mouseClick(sheet->keepStackSwitch(), Qt::LeftButton);
-    QCOMPARE(rec_.calls,
-             (std::vector<QString>{"sep on", "haptic off", "haptic on", "keep on"}));
+    QCOMPARE(rec_.calls, (std::vector<QString>{"sep on", "haptic off", "haptic on", "keep on"}));
     QCOMPARE(sheet->values().thousandsSep, true);
     QCOMPARE(sheet->values().hapticEnabled, true);
     QCOMPARE(sheet->values().keepStack, true);

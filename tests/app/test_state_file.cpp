@@ -70,10 +70,10 @@ void compareStates(const EngineState& a, const EngineState& b) {
     }
 }
 
-const std::vector<double> EveryKind = {0.0,  -0.0, L::quiet_NaN(), -L::quiet_NaN(), L::infinity(),
-                                       -L::infinity(), L::max(), -L::max(), L::min(),
-                                       L::denorm_min(), -L::denorm_min(), 0.1, 1.0 / 3, 1e300,
-                                       -123456789.125, 9007199254740993.0};
+const std::vector<double> EveryKind = {
+    0.0,      -0.0,      L::quiet_NaN(), -L::quiet_NaN(),   L::infinity(),    -L::infinity(),
+    L::max(), -L::max(), L::min(),       L::denorm_min(),   -L::denorm_min(), 0.1,
+    1.0 / 3,  1e300,     -123456789.125, 9007199254740993.0};
 
 EngineState sampleState() {
     EngineState s;
@@ -230,7 +230,9 @@ void TestStateFile::damagedTextReadsAsNothing_data() {
     QTest::newRow("keeps more than it holds") << replaced("undo 2 1", "undo 1 2");
     QTest::newRow("lines after the end") << good + "1\n";
     QTest::newRow("windows line ends") << replaced("\n", "\r\n");
-    QTest::newRow("garbage") << std::string("\x7f" "ELF\x02\x01\x01\0\0\0\n", 11);
+    QTest::newRow("garbage") << std::string("\x7f"
+                                            "ELF\x02\x01\x01\0\0\0\n",
+                                            11);
     std::string lines = "orvane-state 1\nmodel binary\nlastx none\nmemory none none none none none "
                         "none\nstack 10000000\n";
     for (int i = 0; i < 10'000'000; ++i) {
@@ -435,6 +437,9 @@ void TestStateFile::sigkillLeavesOldOrNewState() {
         QCOMPARE(bitsOf(s.history[1]), bitsOf(s.stack));
         QVERIFY(k >= 1);
         lastSeen = k;
+        // A new file the kill left half-written is gone once the state has been read.
+        QCOMPARE(QDir(dir_->path()).entryList({QStringLiteral("Orvane.state.tmp-*")}),
+                 QStringList());
     }
     QVERIFY(lastSeen > 0);
 #endif

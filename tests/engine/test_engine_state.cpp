@@ -67,8 +67,10 @@ void TestEngineState::exactTextReadsBackBitForBit() {
 
 void TestEngineState::exactTextRejectsOtherTexts_data() {
     QTest::addColumn<QString>("text");
-    for (const char* text : {"", " 1", "1 ", "+1", "1x", "0x10", "infinity", "Inf", "NaN",
-                             "nan(1)", "1e", "--1", "1e999", "1,5", "\xe2\x88\x92" "1"}) {
+    for (const char* text : {"", " 1", "1 ", "+1", "1x", "0x10", "infinity", "Inf", "NaN", "nan(1)",
+                             "1e", "--1", "1e999", "1,5",
+                             "\xe2\x88\x92"
+                             "1"}) {
         QTest::newRow(text) << QString::fromUtf8(text);
     }
 }

@@ -4,6 +4,8 @@
 #include "app/preferences_store.h"
 #include "app/screen_layout.h"
 #include "app/settings_sheet.h"
+#include "app/shared_store.h"
+#include "app/stack_keeper.h"
 #include "display/number_format.h"
 #include "display/stack_display.h"
 #include "keypad/button_grid.h"
@@ -15,6 +17,7 @@
 #include <QKeyEvent>
 #include <QPainter>
 
+#include <algorithm>
 #include <limits>
 #include <optional>
 
@@ -81,7 +84,9 @@ CalculatorScreen::CalculatorScreen(ThemeSetting themeMode,
                                    Haptics* haptics, QWidget* parent)
     : QWidget(parent)
     , onThemeModeChanged_(std::move(onThemeModeChanged))
-    , clipboard_(std::make_unique<ClipboardReader>()) {
+    , clipboard_(std::make_unique<ClipboardReader>())
+    , keeper_(std::make_unique<StackKeeper>(detail::SharedStore::instance().path(),
+                                            [this] { return engine_.state(); })) {
     settings_.themeMode = themeMode;
     engine_.setUndoLimit(settings_.undoLimit);
     // paintEvent() covers every pixel, so nothing behind the screen is painted first: a key's
@@ -110,12 +115,38 @@ CalculatorScreen::CalculatorScreen(ThemeSetting themeMode,
             }
         }
         refresh();
+        // After the undo limit, which bounds the history read back.
+        if (!touched_.test(static_cast<std::size_t>(Setting::keepStack))) {
+            settings_.keepStack = stored.keepStack;
+            if (settings_.keepStack) {
+                keeper_->start([this](StackKeeper::Loaded loaded) {
+                    onStateLoaded(std::move(loaded.state), loaded.unreadable);
+                });
+            }
+        }
     });
 }
 
 CalculatorScreen::~CalculatorScreen() {
     if (auto* app = QCoreApplication::instance()) {
         app->removeEventFilter(this);
+    }
+}
+
+void CalculatorScreen::onStateLoaded(std::optional<EngineState> state, bool unreadable) {
+    const MemoryRegisters& memory = engine_.memory();
+    const bool untouched =
+        !engine_.entering() && engine_.stackDepth() == 0 && engine_.historyLength() == 0 &&
+        std::none_of(memory.begin(), memory.end(), [](const auto& m) { return m.has_value(); });
+    if (state && untouched) {
+        engine_.restore(std::move(*state));
+        refresh();
+    } else if (!untouched) {
+        // What the user did before the file was read is what the next start finds.
+        keeper_->changed();
+    }
+    if (unreadable) {
+        display_->showMessage(QString::fromLatin1(UnreadableStateMessage));
     }
 }
 
@@ -161,6 +192,7 @@ void CalculatorScreen::onPasted(const ClipboardText& pasted) {
     }
     engine_.enterValue(*value);
     refresh();
+    keeper_->changed();
 }
 
 bool CalculatorScreen::pastePending() const noexcept {
@@ -188,6 +220,7 @@ void CalculatorScreen::setLightness(double t) {
 void CalculatorScreen::onButton(std::string_view label) {
     engine_.onButton(label);
     refresh();
+    keeper_->changed();
 }
 
 void CalculatorScreen::refresh() {
@@ -221,7 +254,7 @@ void CalculatorScreen::changeSetting(const Settings& values, Setting which) {
     touched_.set(static_cast<std::size_t>(which));
     copySetting(settings_, values, which);
     applySetting(which);
-    if (which != Setting::hapticEnabled) {
+    if (which != Setting::hapticEnabled && which != Setting::keepStack) {
         refresh();
     }
     // The write does not need the screen, so the application is the context.
@@ -236,6 +269,8 @@ void CalculatorScreen::applySetting(Setting which) {
         grid_->setHapticEnabled(settings_.hapticEnabled);
     } else if (which == Setting::undoLimit) {
         engine_.setUndoLimit(settings_.undoLimit);
+    } else if (which == Setting::keepStack) {
+        keeper_->setEnabled(settings_.keepStack);
     }
 }
 

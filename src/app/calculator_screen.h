@@ -23,6 +23,7 @@ struct ClipboardText;
 class Haptics;
 class SettingsSheet;
 class StackDisplay;
+class StackKeeper;
 
 // The app's one screen: the stack display, a divider and the keypad, over one engine.
 // It owns the engine and the display and haptic settings, loads them from the preferences
@@ -66,6 +67,10 @@ public:
     void setClipboardSource(std::unique_ptr<ClipboardSource> source);
 
     const CalculatorEngine& engine() const noexcept { return engine_; }
+    // Keeps the state between runs while the setting says so.
+    StackKeeper& stackKeeper() const noexcept { return *keeper_; }
+    // What the panel says, once, when the kept state could not be read at start.
+    static constexpr char UnreadableStateMessage[] = "saved stack could not be read";
     // The settings in force (the theme as last handed over by the root).
     const Settings& settings() const noexcept { return settings_; }
 
@@ -100,6 +105,8 @@ private:
     void layoutPanels();
     void addDesktopActions();
     void onPasted(const ClipboardText& pasted);
+    // Takes the state read at start, unless a key has changed the engine since.
+    void onStateLoaded(std::optional<EngineState> state, bool unreadable);
     // Puts the setting `which` of settings_ into the engine and the keypad.
     void applySetting(Setting which);
     // The page's colour at the current lightness; the keys paint it around their faces.
@@ -117,6 +124,8 @@ private:
     ButtonGrid* grid_ = nullptr;
     QPointer<SettingsSheet> sheet_;
     std::unique_ptr<ClipboardReader> clipboard_;
+    // After engine_: its last save reads the engine.
+    std::unique_ptr<StackKeeper> keeper_;
     int refreshCount_ = 0;
 };
 

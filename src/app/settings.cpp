@@ -23,6 +23,9 @@ void copySetting(Settings& to, const Settings& from, Setting which) {
     case Setting::undoLimit:
         to.undoLimit = from.undoLimit;
         return;
+    case Setting::keepStack:
+        to.keepStack = from.keepStack;
+        return;
     }
 }
 
@@ -40,6 +43,9 @@ Settings readSettings(const PreferencesStore& store) {
     s.themeMode = tmFromString(store.readString(prefkeys::ThemeMode).value_or(QString()));
     if (const auto limit = store.readInt(prefkeys::UndoLimit); limit && *limit >= 0) {
         s.undoLimit = *limit;
+    }
+    if (const auto keep = store.readBool(prefkeys::KeepStack)) {
+        s.keepStack = *keep;
     }
     return s;
 }
@@ -60,6 +66,9 @@ void writeSetting(PreferencesStore& store, const Settings& settings, Setting whi
         return;
     case Setting::undoLimit:
         store.writeInt(prefkeys::UndoLimit, settings.undoLimit);
+        return;
+    case Setting::keepStack:
+        store.writeBool(prefkeys::KeepStack, settings.keepStack);
         return;
     }
 }

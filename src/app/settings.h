@@ -18,6 +18,7 @@ inline constexpr char DecimalPlaces[] = "decimalPlaces";
 inline constexpr char ThousandsSep[] = "thousandsSep";
 inline constexpr char HapticEnabled[] = "hapticEnabled";
 inline constexpr char UndoLimit[] = "undoLimit";
+inline constexpr char KeepStack[] = "keepStack";
 // Where the window was when it last closed, in logical pixels; not one of the sheet's settings.
 inline constexpr char WindowX[] = "windowX";
 inline constexpr char WindowY[] = "windowY";
@@ -25,7 +26,7 @@ inline constexpr char WindowWidth[] = "windowWidth";
 inline constexpr char WindowHeight[] = "windowHeight";
 } // namespace prefkeys
 
-// The five settings of the settings sheet. The defaults are the values in force while
+// The settings of the settings sheet. The defaults are the values in force while
 // nothing is stored.
 struct Settings {
     // AutomaticDecimals (or any negative value) or 0..MaxDecimalPlaces fixed decimals.
@@ -35,18 +36,21 @@ struct Settings {
     ThemeSetting themeMode = ThemeSetting::dark;
     // 0 keeps every snapshot.
     std::int64_t undoLimit = CalculatorEngine::DefaultUndoLimit;
+    // The stack, registers, LASTx and undo history are kept in a file of their own for the next
+    // start.
+    bool keepStack = false;
 
     bool operator==(const Settings&) const = default;
 };
 
 // One field of Settings, for code that handles one change at a time.
-enum class Setting { decimalPlaces, thousandsSep, hapticEnabled, themeMode, undoLimit };
-inline constexpr std::size_t SettingCount = 5;
+enum class Setting { decimalPlaces, thousandsSep, hapticEnabled, themeMode, undoLimit, keepStack };
+inline constexpr std::size_t SettingCount = 6;
 
 // Copies the field `which` of `from` into `to`, leaving the others.
 void copySetting(Settings& to, const Settings& from, Setting which);
 
-// Reads the five stored keys. An absent key or a value of another type gives the default.
+// Reads the stored settings. An absent key or a value of another type gives the default.
 // Values the app never writes are brought into range: a negative decimalPlaces is automatic,
 // one above MaxDecimalPlaces is MaxDecimalPlaces, a negative undoLimit counts as absent, and
 // any theme text but "light" and "system" is dark.

@@ -55,6 +55,7 @@ std::int64_t chosen(const Settings& values, Setting setting) {
         return values.undoLimit;
     case Setting::thousandsSep:
     case Setting::hapticEnabled:
+    case Setting::keepStack:
         break;
     }
     return 0;
@@ -73,6 +74,7 @@ void choose(Settings& values, Setting setting, std::int64_t value) {
         break;
     case Setting::thousandsSep:
     case Setting::hapticEnabled:
+    case Setting::keepStack:
         break;
     }
 }
@@ -179,6 +181,11 @@ QWidget* SettingsSheet::buildContent() {
 
     section(qs(UndoRow.title));
     addPillRow(column, UndoRow);
+    keepStackSwitch_ =
+        switchRow(QStringLiteral("Keep stack between runs"), values_.keepStack, [this](bool on) {
+            values_.keepStack = on;
+            notify(Setting::keepStack);
+        });
     return content;
 }
 

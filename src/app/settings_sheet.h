@@ -58,6 +58,7 @@ public:
     SegmentButton* pill(Setting setting, const QString& label) const;
     ToggleSwitch* thousandsSwitch() const noexcept { return thousandsSwitch_; }
     ToggleSwitch* hapticSwitch() const noexcept { return hapticSwitch_; }
+    ToggleSwitch* keepStackSwitch() const noexcept { return keepStackSwitch_; }
     QAbstractButton* closeButton() const noexcept { return closeButton_; }
     QWidget* panel() const noexcept { return panel_; }
 
@@ -89,6 +90,7 @@ private:
     std::vector<Pill> pills_;
     ToggleSwitch* thousandsSwitch_ = nullptr;
     ToggleSwitch* hapticSwitch_ = nullptr;
+    ToggleSwitch* keepStackSwitch_ = nullptr;
     QAbstractButton* closeButton_ = nullptr;
     QWidget* panel_ = nullptr;
     QScrollArea* scroll_ = nullptr;

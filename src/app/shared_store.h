@@ -55,6 +55,9 @@ public:
     // or loading is flushed and dropped, and requests still waiting for it get nothing.
     void reset(const QString& path);
 
+    // The file the shared store is kept in; empty: the platform's store.
+    const QString& path() const noexcept { return path_; }
+
     int loadsStarted() const noexcept { return loadsStarted_; }
     // Loads that have come to an end, loaded or failed.
     int loadsFinished() const noexcept { return loadsFinished_; }

@@ -261,6 +261,26 @@ std::optional<Number> CalculatorEngine::memoryValue(std::string_view label) cons
     return std::nullopt;
 }
 
+EngineState CalculatorEngine::state() const {
+    return {stack_, memory_, lastX_,
+            std::vector<ValueStack>(undoHistory_.begin(), undoHistory_.end())};
+}
+
+void CalculatorEngine::restore(EngineState saved) {
+    clearInput();
+    storeMode_ = false;
+    clearMode_ = false;
+    stack_ = std::move(saved.stack);
+    memory_ = saved.memory;
+    lastX_ = saved.lastX;
+    auto first = saved.history.begin();
+    if (undoLimit_ > 0 && saved.history.size() > static_cast<std::uint64_t>(undoLimit_)) {
+        first = saved.history.end() - static_cast<std::ptrdiff_t>(undoLimit_);
+    }
+    undoHistory_.assign(std::make_move_iterator(first),
+                        std::make_move_iterator(saved.history.end()));
+}
+
 void CalculatorEngine::setUndoLimit(std::int64_t limit) noexcept {
     undoLimit_ = limit;
 }

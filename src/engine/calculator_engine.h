@@ -12,11 +12,23 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace orvane {
 
 // The six memory registers M1..M6, in key order; an empty optional is an empty register.
 using MemoryRegisters = std::array<std::optional<Number>, 6>;
+
+// What outlives a run when the user keeps the stack: everything but the number being typed and
+// the armed STO or CLR. Copies of the engine's stacks share their nodes with it, so taking one
+// costs O(history), whatever the depth.
+struct EngineState {
+    ValueStack stack;
+    MemoryRegisters memory{};
+    std::optional<Number> lastX;
+    // Oldest first, as historyEntry() gives them.
+    std::vector<ValueStack> history;
+};
 
 // Reads one number from pasted text: surrounding white space is ignored; "," may group the
 // digits before the point in threes (1,234,567.5); a leading "-", "−" (U+2212) or "+" is the
@@ -63,6 +75,12 @@ public:
     std::size_t historyLength() const noexcept { return undoHistory_.size(); }
     // Snapshot i of the history, oldest first. Precondition: i < historyLength().
     const ValueStack& historyEntry(std::size_t i) const noexcept { return undoHistory_[i]; }
+
+    // A copy of the stack, registers, LASTx and undo history, as they are now.
+    EngineState state() const;
+    // Replaces them by `saved`, keeping only the newest snapshots the undo limit allows; a
+    // number being typed is dropped and STO and CLR are disarmed.
+    void restore(EngineState saved);
 
     // The bound on the history. 0 (shown as "∞") keeps every snapshot; negative values count as 0.
     std::int64_t undoLimit() const noexcept { return undoLimit_; }

@@ -330,6 +330,38 @@ char* writeFixed(Number value, int decimals, char* out) noexcept {
     return end;
 }
 
+char* writeExact(Number value, char* out) noexcept {
+    if (isNaN(value)) {
+        return copyText("nan", out);
+    }
+    if (std::isinf(value)) {
+        return copyText(value < 0 ? "-inf" : "inf", out);
+    }
+    return std::to_chars(out, out + TextCapacity, value).ptr;
+}
+
+std::optional<Number> readExact(std::string_view text) noexcept {
+    if (text == "nan") {
+        return std::numeric_limits<Number>::quiet_NaN();
+    }
+    if (text == "inf" || text == "-inf") {
+        return infinity(text.front() == '-');
+    }
+    // from_chars alone would also take "infinity", "nan(1)" and hexadecimal-free oddities.
+    const bool plain = !text.empty() && std::all_of(text.begin(), text.end(), [](char c) {
+        return isDigit(c) || c == '-' || c == '+' || c == '.' || c == 'e';
+    });
+    Number value = zero();
+    if (!plain) {
+        return std::nullopt;
+    }
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (error != std::errc() || end != text.data() + text.size()) {
+        return std::nullopt;
+    }
+    return value;
+}
+
 char* writeScientific(Number value, int decimals, bool engineering, char* out) noexcept {
     char shortest[32];
     Significand s = readScientific(shortest, std::to_chars(shortest, shortest + sizeof shortest,

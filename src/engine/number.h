@@ -72,6 +72,16 @@ char* writeAutomatic(Number value, char* out) noexcept;
 // returns the end.
 char* writeFixed(Number value, int decimals, char* out) noexcept;
 
+// The number model's name in saved state, and the exact text of a value there: shortest
+// round-trip text that reads back bit for bit through readExact(), with "nan" (its payload and
+// sign are not kept), "inf", "-inf" and "-0". Writes at most TextCapacity characters; returns
+// the end.
+inline constexpr std::string_view ModelName = "binary";
+char* writeExact(Number value, char* out) noexcept;
+// Reads a whole text that writeExact() writes; nothing for any other text, "+1", " 1" and
+// "1x" included.
+std::optional<Number> readExact(std::string_view text) noexcept;
+
 // The text in scientific notation (one digit before the point) or, with `engineering`, in
 // engineering notation (an exponent that is a multiple of three, one to three digits before
 // the point), of a finite value that is neither NaN nor zero: `decimals` (0..20) decimals

@@ -16,12 +16,13 @@ namespace orvane {
 // How QCOMPARE prints a settings record.
 inline char* toString(const Settings& s) {
     return QTest::toString(QStringLiteral("{decimalPlaces %1, thousandsSep %2, hapticEnabled %3, "
-                                          "themeMode %4, undoLimit %5}")
+                                          "themeMode %4, undoLimit %5, keepStack %6}")
                                .arg(s.decimalPlaces)
                                .arg(s.thousandsSep)
                                .arg(s.hapticEnabled)
                                .arg(toStoredString(s.themeMode))
-                               .arg(s.undoLimit));
+                               .arg(s.undoLimit)
+                               .arg(s.keepStack));
 }
 
 } // namespace orvane

@@ -39,6 +39,9 @@ struct Recorder {
             case Setting::undoLimit:
                 calls.push_back("undo " + QString::number(v.undoLimit));
                 break;
+            case Setting::keepStack:
+                calls.push_back(QString("keep ") + (v.keepStack ? "on" : "off"));
+                break;
             }
         };
     }
@@ -204,9 +207,13 @@ void TestSettingsSheet::switchCallsOnceWithNewState() {
     QTest::mouseClick(sheet->thousandsSwitch(), Qt::LeftButton);
     QTest::mouseClick(sheet->hapticSwitch(), Qt::LeftButton);
     QTest::mouseClick(sheet->hapticSwitch(), Qt::LeftButton);
-    QCOMPARE(rec_.calls, (std::vector<QString>{"sep on", "haptic off", "haptic on"}));
+    QVERIFY(!sheet->keepStackSwitch()->isChecked());
+    QCOMPARE(sheet->keepStackSwitch()->accessibleName(), QStringLiteral("Keep stack between runs"));
+    QTest::mouseClick(sheet->keepStackSwitch(), Qt::LeftButton);
+    QCOMPARE(rec_.calls, (std::vector<QString>{"sep on", "haptic off", "haptic on", "keep on"}));
     QCOMPARE(sheet->values().thousandsSep, true);
     QCOMPARE(sheet->values().hapticEnabled, true);
+    QCOMPARE(sheet->values().keepStack, true);
 }
 
 void TestSettingsSheet::closeCrossChangesNothing() {

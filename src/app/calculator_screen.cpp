@@ -52,6 +52,7 @@ CalculatorScreen::CalculatorScreen(ThemeSetting themeMode,
     , clipboard_(std::make_unique<ClipboardReader>()) {
     settings_.themeMode = themeMode;
     engine_.setUndoLimit(settings_.undoLimit);
+    engine_.setAngleUnit(settings_.angleUnit);
     // paintEvent() covers every pixel, so nothing behind the screen is painted first: a key's
     // repaint then draws only the screen's strip and the widgets that changed.
     setAttribute(Qt::WA_OpaquePaintEvent);
@@ -70,8 +71,9 @@ CalculatorScreen::CalculatorScreen(ThemeSetting themeMode,
     QCoreApplication::instance()->installEventFilter(this);
     PreferencesStore::obtainShared(this, [this](PreferencesStore& store) {
         const Settings stored = readSettings(store);
-        for (const Setting which : {Setting::decimalPlaces, Setting::thousandsSep,
-                                    Setting::hapticEnabled, Setting::undoLimit}) {
+        for (const Setting which :
+             {Setting::decimalPlaces, Setting::thousandsSep, Setting::hapticEnabled,
+              Setting::undoLimit, Setting::angleUnit}) {
             if (!touched_.test(static_cast<std::size_t>(which))) {
                 copySetting(settings_, stored, which);
                 applySetting(which);
@@ -154,13 +156,24 @@ void CalculatorScreen::setLightness(double t) {
 }
 
 void CalculatorScreen::onButton(std::string_view label) {
+    const AngleUnit unitBefore = engine_.angleUnit();
     engine_.onButton(label);
+    if (engine_.angleUnit() != unitBefore) {
+        // "DRG" changed the unit: kept and stored as a choice in the sheet would be.
+        settings_.angleUnit = engine_.angleUnit();
+        touched_.set(static_cast<std::size_t>(Setting::angleUnit));
+        if (sheet_) {
+            sheet_->showOutsideChange(settings_, Setting::angleUnit);
+        }
+        storeSetting(Setting::angleUnit);
+    }
     refresh();
 }
 
 void CalculatorScreen::refresh() {
     display_->setInputs(engine_.stack(), engine_.buffer(), engine_.entering(),
                         settings_.decimalPlaces, settings_.thousandsSep);
+    display_->setAngleUnit(engine_.angleUnit());
     grid_->setInputs(gridInputs(engine_, settings_.decimalPlaces, settings_.thousandsSep));
     ++refreshCount_;
 }
@@ -192,6 +205,10 @@ void CalculatorScreen::changeSetting(const Settings& values, Setting which) {
     if (which != Setting::hapticEnabled) {
         refresh();
     }
+    storeSetting(which);
+}
+
+void CalculatorScreen::storeSetting(Setting which) {
     // The write does not need the screen, so the application is the context.
     const Settings written = settings_;
     PreferencesStore::obtainShared(
@@ -204,6 +221,8 @@ void CalculatorScreen::applySetting(Setting which) {
         grid_->setHapticEnabled(settings_.hapticEnabled);
     } else if (which == Setting::undoLimit) {
         engine_.setUndoLimit(settings_.undoLimit);
+    } else if (which == Setting::angleUnit) {
+        engine_.setAngleUnit(settings_.angleUnit);
     }
 }
 

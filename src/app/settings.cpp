@@ -23,7 +23,32 @@ void copySetting(Settings& to, const Settings& from, Setting which) {
     case Setting::undoLimit:
         to.undoLimit = from.undoLimit;
         return;
+    case Setting::angleUnit:
+        to.angleUnit = from.angleUnit;
+        return;
     }
+}
+
+QString toStoredString(AngleUnit unit) {
+    switch (unit) {
+    case AngleUnit::radians:
+        return QStringLiteral("radians");
+    case AngleUnit::gradians:
+        return QStringLiteral("gradians");
+    case AngleUnit::degrees:
+        break;
+    }
+    return QStringLiteral("degrees");
+}
+
+AngleUnit angleUnitFromString(QStringView text) {
+    if (text == QLatin1String("radians")) {
+        return AngleUnit::radians;
+    }
+    if (text == QLatin1String("gradians")) {
+        return AngleUnit::gradians;
+    }
+    return AngleUnit::degrees;
 }
 
 Settings readSettings(const PreferencesStore& store) {
@@ -41,6 +66,7 @@ Settings readSettings(const PreferencesStore& store) {
     if (const auto limit = store.readInt(prefkeys::UndoLimit); limit && *limit >= 0) {
         s.undoLimit = *limit;
     }
+    s.angleUnit = angleUnitFromString(store.readString(prefkeys::AngleUnit).value_or(QString()));
     return s;
 }
 
@@ -60,6 +86,9 @@ void writeSetting(PreferencesStore& store, const Settings& settings, Setting whi
         return;
     case Setting::undoLimit:
         store.writeInt(prefkeys::UndoLimit, settings.undoLimit);
+        return;
+    case Setting::angleUnit:
+        store.writeString(prefkeys::AngleUnit, toStoredString(settings.angleUnit));
         return;
     }
 }

@@ -4,6 +4,8 @@
 #include "display/number_format.h"
 #include "engine/calculator_engine.h"
 
+#include <QString>
+
 #include <cstddef>
 #include <cstdint>
 
@@ -18,6 +20,7 @@ inline constexpr char DecimalPlaces[] = "decimalPlaces";
 inline constexpr char ThousandsSep[] = "thousandsSep";
 inline constexpr char HapticEnabled[] = "hapticEnabled";
 inline constexpr char UndoLimit[] = "undoLimit";
+inline constexpr char AngleUnit[] = "angleUnit";
 // Where the window was when it last closed, in logical pixels; not one of the sheet's settings.
 inline constexpr char WindowX[] = "windowX";
 inline constexpr char WindowY[] = "windowY";
@@ -25,7 +28,7 @@ inline constexpr char WindowWidth[] = "windowWidth";
 inline constexpr char WindowHeight[] = "windowHeight";
 } // namespace prefkeys
 
-// The five settings of the settings sheet. The defaults are the values in force while
+// The six settings of the settings sheet. The defaults are the values in force while
 // nothing is stored.
 struct Settings {
     // AutomaticDecimals (or any negative value) or 0..MaxDecimalPlaces fixed decimals.
@@ -35,21 +38,28 @@ struct Settings {
     ThemeSetting themeMode = ThemeSetting::dark;
     // 0 keeps every snapshot.
     std::int64_t undoLimit = CalculatorEngine::DefaultUndoLimit;
+    AngleUnit angleUnit = AngleUnit::degrees;
 
     bool operator==(const Settings&) const = default;
 };
 
 // One field of Settings, for code that handles one change at a time.
-enum class Setting { decimalPlaces, thousandsSep, hapticEnabled, themeMode, undoLimit };
-inline constexpr std::size_t SettingCount = 5;
+enum class Setting { decimalPlaces, thousandsSep, hapticEnabled, themeMode, undoLimit, angleUnit };
+inline constexpr std::size_t SettingCount = 6;
 
 // Copies the field `which` of `from` into `to`, leaving the others.
 void copySetting(Settings& to, const Settings& from, Setting which);
 
-// Reads the five stored keys. An absent key or a value of another type gives the default.
+// The stored form of an angle unit: "degrees", "radians" or "gradians".
+QString toStoredString(AngleUnit unit);
+// "radians" and "gradians" give their unit; any other text, exactly compared, gives degrees.
+AngleUnit angleUnitFromString(QStringView text);
+
+// Reads the six stored keys. An absent key or a value of another type gives the default.
 // Values the app never writes are brought into range: a negative decimalPlaces is automatic,
 // one above MaxDecimalPlaces is MaxDecimalPlaces, a negative undoLimit counts as absent, and
-// any theme text but "light" and "system" is dark.
+// any theme text but "light" and "system" is dark, any angle text but "radians" and
+// "gradians" degrees.
 Settings readSettings(const PreferencesStore& store);
 
 // Starts writing the field `which` of `settings` under its key.

@@ -38,11 +38,17 @@ constexpr SettingChoice ThemeChoices[] = {
 constexpr SettingChoice UndoChoices[] = {
     {"\u221E", "Unlimited", 0}, {"5", "5", 5}, {"10", "10", 10}, {"20", "20", 20}};
 
+constexpr SettingChoice AngleChoices[] = {
+    {"Degrees", "Degrees", static_cast<std::int64_t>(AngleUnit::degrees)},
+    {"Radians", "Radians", static_cast<std::int64_t>(AngleUnit::radians)},
+    {"Gradians", "Gradians", static_cast<std::int64_t>(AngleUnit::gradians)}};
+
 constexpr ChoiceRow DecimalRow{Setting::decimalPlaces, "Decimal Places", "Decimal places",
                                DecimalChoices};
 constexpr ChoiceRow ThemeRow{Setting::themeMode, "Display Mode", "Display mode", ThemeChoices};
 constexpr ChoiceRow UndoRow{Setting::undoLimit, "Undo Memory Limit", "Undo memory limit",
                             UndoChoices};
+constexpr ChoiceRow AngleRow{Setting::angleUnit, "Angles", "Angle unit", AngleChoices};
 
 // The value a pill row shows as selected.
 std::int64_t chosen(const Settings& values, Setting setting) {
@@ -53,6 +59,8 @@ std::int64_t chosen(const Settings& values, Setting setting) {
         return static_cast<std::int64_t>(values.themeMode);
     case Setting::undoLimit:
         return values.undoLimit;
+    case Setting::angleUnit:
+        return static_cast<std::int64_t>(values.angleUnit);
     case Setting::thousandsSep:
     case Setting::hapticEnabled:
         break;
@@ -70,6 +78,9 @@ void choose(Settings& values, Setting setting, std::int64_t value) {
         break;
     case Setting::undoLimit:
         values.undoLimit = value;
+        break;
+    case Setting::angleUnit:
+        values.angleUnit = static_cast<AngleUnit>(value);
         break;
     case Setting::thousandsSep:
     case Setting::hapticEnabled:
@@ -179,6 +190,9 @@ QWidget* SettingsSheet::buildContent() {
 
     section(qs(UndoRow.title));
     addPillRow(column, UndoRow);
+
+    section(qs(AngleRow.title));
+    addPillRow(column, AngleRow);
     return content;
 }
 
@@ -204,6 +218,17 @@ void SettingsSheet::showSelection(Setting setting) {
         if (p.setting == setting) {
             p.button->setSelected(p.value == current);
         }
+    }
+}
+
+void SettingsSheet::showOutsideChange(const Settings& values, Setting which) {
+    copySetting(values_, values, which);
+    if (which == Setting::thousandsSep) {
+        thousandsSwitch_->setChecked(values_.thousandsSep);
+    } else if (which == Setting::hapticEnabled) {
+        hapticSwitch_->setChecked(values_.hapticEnabled);
+    } else {
+        showSelection(which);
     }
 }
 

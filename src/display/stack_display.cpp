@@ -1,5 +1,6 @@
 #include "display/stack_display.h"
 
+#include "display/angle_indicator.h"
 #include "display/panel_row_view.h"
 #include "engine/value_stack.h"
 
@@ -61,6 +62,17 @@ StackDisplay::StackDisplay(QWidget* parent)
     message_->setAttribute(Qt::WA_TransparentForMouseEvents);
     message_->hide();
 
+    // Made after the message, so the rows, the depth and the message keep their places in the
+    // accessibility tree. Dim and small like the depth, in the label column's free corner.
+    angle_ = new QLabel(this);
+    angle_->setFont(small);
+    angle_->setPalette(dim);
+    angle_->setAttribute(Qt::WA_TransparentForMouseEvents);
+    angle_->setText(QString::fromUtf8(angleUnitText(angleUnit_)));
+    angle_->setAccessibleName(QString::fromUtf8(angleUnitSpoken(angleUnit_)));
+    angle_->adjustSize();
+    placeAngle();
+
     setClipboardWriter({});
     setDelayRunner({});
     applyRows(stackRows(ValueStack{}, -1, false));
@@ -79,6 +91,21 @@ void StackDisplay::setInputs(const ValueStack& stack, std::string_view buffer, b
     stackDepth_ = stack.size();
     entering_ = entering;
     refreshDepth();
+}
+
+void StackDisplay::setAngleUnit(AngleUnit unit) {
+    if (unit == angleUnit_) {
+        return;
+    }
+    angleUnit_ = unit;
+    angle_->setText(QString::fromUtf8(angleUnitText(unit)));
+    angle_->setAccessibleName(QString::fromUtf8(angleUnitSpoken(unit)));
+    angle_->adjustSize();
+    placeAngle();
+}
+
+void StackDisplay::placeAngle() {
+    angle_->move(panel::SideMargin, height() - panel::DepthTop - angle_->height());
 }
 
 void StackDisplay::setRowCount(int rows) {
@@ -138,6 +165,7 @@ void StackDisplay::resizeEvent(QResizeEvent* event) {
     const int left = panel::SideMargin + panel::LabelWidth + panel::Gap;
     message_->setGeometry(left, height() - panel::RowHeight,
                           std::max(0, width() - left - panel::SideMargin), panel::RowHeight);
+    placeAngle();
 }
 
 void StackDisplay::copyLevelOne() {

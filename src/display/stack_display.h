@@ -1,6 +1,7 @@
 #pragma once
 
 #include "display/stack_rows.h"
+#include "engine/scientific.h"
 
 #include <QLabel>
 #include <QString>
@@ -34,7 +35,9 @@ using DelayRunner = std::function<void(std::chrono::milliseconds delay, std::fun
 // screen too short for that it may show only its bottom rows (setRowCount()).
 // To accessibility clients it is "Stack", with one static text per row (see PanelRowView).
 // When the stack holds more levels than it shows, a dim "depth 7" in the top left corner
-// says how many (a static text "Stack depth: 7").
+// says how many (a static text "Stack depth: 7"). The bottom left corner, below level 1's
+// label, shows the angle unit in force as a dim "DEG", "RAD" or "GRAD" (a static text
+// "Angle unit: degrees").
 class StackDisplay : public QWidget {
     Q_OBJECT
 
@@ -52,6 +55,10 @@ public:
     // while it holds a stack row; the bottom place's stack row ends when entry starts.
     void setInputs(const ValueStack& stack, std::string_view buffer, bool entering,
                    std::int64_t decimalPlaces, bool thousandsSep);
+
+    // The unit shown in the corner; does nothing when it is already shown.
+    void setAngleUnit(AngleUnit unit);
+    AngleUnit angleUnit() const noexcept { return angleUnit_; }
 
     // Shows only the bottom `rows` places (2..4; level 1 and the row below or above it at
     // least), and takes their height; the depth in the corner then counts the hidden levels too.
@@ -79,6 +86,8 @@ public:
     bool isCopied(std::size_t place) const { return places_[place].copied; }
     // The corner's depth notice (hidden while every level is on screen).
     QLabel* depthLabel() const noexcept { return depth_; }
+    // The corner's angle unit.
+    QLabel* angleLabel() const noexcept { return angle_; }
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -99,6 +108,7 @@ private:
     void endNotice(std::size_t place, std::uint64_t generation);
     void refreshRow(std::size_t place);
     void refreshDepth();
+    void placeAngle();
     void writeSystemClipboard(const QString& text, std::function<void(bool)> done);
 
     PanelRows rows_{};
@@ -109,6 +119,8 @@ private:
     bool entering_ = false;
     int rowCount_ = panel::RowCount;
     QLabel* message_ = nullptr;
+    QLabel* angle_ = nullptr;
+    AngleUnit angleUnit_ = AngleUnit::degrees;
     std::uint64_t messageGeneration_ = 0;
     ClipboardWriter clipboardWriter_;
     DelayRunner delayRunner_;

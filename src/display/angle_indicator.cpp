@@ -1,5 +1,9 @@
 #include "display/angle_indicator.h"
 
+#include <QPainter>
+
+#include <cmath>
+
 namespace orvane {
 
 std::string_view angleUnitText(AngleUnit unit) {
@@ -26,4 +30,45 @@ std::string_view angleUnitSpoken(AngleUnit unit) {
     return "Angle unit: degrees";
 }
 
+namespace detail {
+
+namespace {
+
+QString qs(std::string_view text) {
+    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+}
+
+} // namespace
+
+AngleUnitLabel::AngleUnitLabel(const QFont& font, const QColor& color, QWidget* parent)
+    : QLabel(parent)
+    , color_(color) {
+    setFont(font);
+    setAttribute(Qt::WA_TransparentForMouseEvents);
+    takeUnit(unit_);
+}
+
+void AngleUnitLabel::setUnit(AngleUnit unit) {
+    if (unit != unit_) {
+        takeUnit(unit);
+    }
+}
+
+void AngleUnitLabel::takeUnit(AngleUnit unit) {
+    unit_ = unit;
+    const QString text = qs(angleUnitText(unit));
+    setText(text);
+    setAccessibleName(qs(angleUnitSpoken(unit)));
+    drawn_ = DrawnText::of(text, font());
+    resize(static_cast<int>(std::ceil(drawn_.size.width())),
+           static_cast<int>(std::ceil(drawn_.size.height())));
+}
+
+void AngleUnitLabel::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    painter.setPen(color_);
+    drawText(painter, drawn_, QPointF(0, 0));
+}
+
+} // namespace detail
 } // namespace orvane

@@ -64,13 +64,7 @@ StackDisplay::StackDisplay(QWidget* parent)
 
     // Made after the message, so the rows, the depth and the message keep their places in the
     // accessibility tree. Dim and small like the depth, in the label column's free corner.
-    angle_ = new QLabel(this);
-    angle_->setFont(small);
-    angle_->setPalette(dim);
-    angle_->setAttribute(Qt::WA_TransparentForMouseEvents);
-    angle_->setText(QString::fromUtf8(angleUnitText(angleUnit_)));
-    angle_->setAccessibleName(QString::fromUtf8(angleUnitSpoken(angleUnit_)));
-    angle_->adjustSize();
+    angle_ = new detail::AngleUnitLabel(small, QColor::fromRgba(panel::Grey), this);
     placeAngle();
 
     setClipboardWriter({});
@@ -94,14 +88,19 @@ void StackDisplay::setInputs(const ValueStack& stack, std::string_view buffer, b
 }
 
 void StackDisplay::setAngleUnit(AngleUnit unit) {
-    if (unit == angleUnit_) {
+    if (unit == angle_->unit()) {
         return;
     }
-    angleUnit_ = unit;
-    angle_->setText(QString::fromUtf8(angleUnitText(unit)));
-    angle_->setAccessibleName(QString::fromUtf8(angleUnitSpoken(unit)));
-    angle_->adjustSize();
+    angle_->setUnit(unit);
     placeAngle();
+}
+
+AngleUnit StackDisplay::angleUnit() const noexcept {
+    return angle_->unit();
+}
+
+QLabel* StackDisplay::angleLabel() const noexcept {
+    return angle_;
 }
 
 void StackDisplay::placeAngle() {

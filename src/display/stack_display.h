@@ -19,8 +19,9 @@ namespace orvane {
 class ValueStack;
 
 namespace detail {
+class AngleUnitLabel;
 class PanelRowView;
-}
+} // namespace detail
 
 // Puts `text` on the clipboard as plain text, then calls `done` with whether it worked.
 // `done` must be called later from the event loop, never from inside the call.
@@ -58,7 +59,7 @@ public:
 
     // The unit shown in the corner; does nothing when it is already shown.
     void setAngleUnit(AngleUnit unit);
-    AngleUnit angleUnit() const noexcept { return angleUnit_; }
+    AngleUnit angleUnit() const noexcept;
 
     // Shows only the bottom `rows` places (2..4; level 1 and the row below or above it at
     // least), and takes their height; the depth in the corner then counts the hidden levels too.
@@ -87,7 +88,7 @@ public:
     // The corner's depth notice (hidden while every level is on screen).
     QLabel* depthLabel() const noexcept { return depth_; }
     // The corner's angle unit.
-    QLabel* angleLabel() const noexcept { return angle_; }
+    QLabel* angleLabel() const noexcept;
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -119,8 +120,7 @@ private:
     bool entering_ = false;
     int rowCount_ = panel::RowCount;
     QLabel* message_ = nullptr;
-    QLabel* angle_ = nullptr;
-    AngleUnit angleUnit_ = AngleUnit::degrees;
+    detail::AngleUnitLabel* angle_ = nullptr;
     std::uint64_t messageGeneration_ = 0;
     ClipboardWriter clipboardWriter_;
     DelayRunner delayRunner_;

@@ -89,6 +89,7 @@ CalculatorScreen::CalculatorScreen(ThemeSetting themeMode,
                                             [this] { return engine_.state(); })) {
     settings_.themeMode = themeMode;
     engine_.setUndoLimit(settings_.undoLimit);
+    engine_.setAngleUnit(settings_.angleUnit);
     // paintEvent() covers every pixel, so nothing behind the screen is painted first: a key's
     // repaint then draws only the screen's strip and the widgets that changed.
     setAttribute(Qt::WA_OpaquePaintEvent);
@@ -107,8 +108,9 @@ CalculatorScreen::CalculatorScreen(ThemeSetting themeMode,
     QCoreApplication::instance()->installEventFilter(this);
     PreferencesStore::obtainShared(this, [this](PreferencesStore& store) {
         const Settings stored = readSettings(store);
-        for (const Setting which : {Setting::decimalPlaces, Setting::thousandsSep,
-                                    Setting::hapticEnabled, Setting::undoLimit}) {
+        for (const Setting which :
+             {Setting::decimalPlaces, Setting::thousandsSep, Setting::hapticEnabled,
+              Setting::undoLimit, Setting::angleUnit}) {
             if (!touched_.test(static_cast<std::size_t>(which))) {
                 copySetting(settings_, stored, which);
                 applySetting(which);
@@ -218,7 +220,17 @@ void CalculatorScreen::setLightness(double t) {
 }
 
 void CalculatorScreen::onButton(std::string_view label) {
+    const AngleUnit unitBefore = engine_.angleUnit();
     engine_.onButton(label);
+    if (engine_.angleUnit() != unitBefore) {
+        // "DRG" changed the unit: kept and stored as a choice in the sheet would be.
+        settings_.angleUnit = engine_.angleUnit();
+        touched_.set(static_cast<std::size_t>(Setting::angleUnit));
+        if (sheet_) {
+            sheet_->showOutsideChange(settings_, Setting::angleUnit);
+        }
+        storeSetting(Setting::angleUnit);
+    }
     refresh();
     keeper_->changed();
 }
@@ -226,6 +238,7 @@ void CalculatorScreen::onButton(std::string_view label) {
 void CalculatorScreen::refresh() {
     display_->setInputs(engine_.stack(), engine_.buffer(), engine_.entering(),
                         settings_.decimalPlaces, settings_.thousandsSep);
+    display_->setAngleUnit(engine_.angleUnit());
     grid_->setInputs(gridInputs(engine_, settings_.decimalPlaces, settings_.thousandsSep));
     ++refreshCount_;
 }
@@ -257,6 +270,10 @@ void CalculatorScreen::changeSetting(const Settings& values, Setting which) {
     if (which != Setting::hapticEnabled && which != Setting::keepStack) {
         refresh();
     }
+    storeSetting(which);
+}
+
+void CalculatorScreen::storeSetting(Setting which) {
     // The write does not need the screen, so the application is the context.
     const Settings written = settings_;
     PreferencesStore::obtainShared(
@@ -271,6 +288,8 @@ void CalculatorScreen::applySetting(Setting which) {
         engine_.setUndoLimit(settings_.undoLimit);
     } else if (which == Setting::keepStack) {
         keeper_->setEnabled(settings_.keepStack);
+    } else if (which == Setting::angleUnit) {
+        engine_.setAngleUnit(settings_.angleUnit);
     }
 }
 

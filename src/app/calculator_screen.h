@@ -46,7 +46,8 @@ public:
     // 0 is the dark theme, 1 the light one; values between are frames of a theme change.
     void setLightness(double t);
 
-    // One key label: one engine step, then exactly one refresh of display and keypad.
+    // One key label: one engine step, then exactly one refresh of display and keypad. A key
+    // that changes the angle unit ("DRG") changes the setting and stores it, as the sheet does.
     void onButton(std::string_view label);
     // Opens the settings sheet over the window; returns at once. Also Ctrl+, and the display's
     // right-click menu.
@@ -109,6 +110,8 @@ private:
     void onStateLoaded(std::optional<EngineState> state, bool unreadable);
     // Puts the setting `which` of settings_ into the engine and the keypad.
     void applySetting(Setting which);
+    // Starts writing the setting `which` of settings_ to the preferences.
+    void storeSetting(Setting which);
     // The page's colour at the current lightness; the keys paint it around their faces.
     QColor pageColor() const;
 

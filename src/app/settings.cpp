@@ -25,8 +25,32 @@ void copySetting(Settings& to, const Settings& from, Setting which) {
         return;
     case Setting::keepStack:
         to.keepStack = from.keepStack;
+    case Setting::angleUnit:
+        to.angleUnit = from.angleUnit;
         return;
     }
+}
+
+QString toStoredString(AngleUnit unit) {
+    switch (unit) {
+    case AngleUnit::radians:
+        return QStringLiteral("radians");
+    case AngleUnit::gradians:
+        return QStringLiteral("gradians");
+    case AngleUnit::degrees:
+        break;
+    }
+    return QStringLiteral("degrees");
+}
+
+AngleUnit angleUnitFromString(QStringView text) {
+    if (text == QLatin1String("radians")) {
+        return AngleUnit::radians;
+    }
+    if (text == QLatin1String("gradians")) {
+        return AngleUnit::gradians;
+    }
+    return AngleUnit::degrees;
 }
 
 Settings readSettings(const PreferencesStore& store) {
@@ -47,6 +71,7 @@ Settings readSettings(const PreferencesStore& store) {
     if (const auto keep = store.readBool(prefkeys::KeepStack)) {
         s.keepStack = *keep;
     }
+    s.angleUnit = angleUnitFromString(store.readString(prefkeys::AngleUnit).value_or(QString()));
     return s;
 }
 
@@ -69,6 +94,8 @@ void writeSetting(PreferencesStore& store, const Settings& settings, Setting whi
         return;
     case Setting::keepStack:
         store.writeBool(prefkeys::KeepStack, settings.keepStack);
+    case Setting::angleUnit:
+        store.writeString(prefkeys::AngleUnit, toStoredString(settings.angleUnit));
         return;
     }
 }

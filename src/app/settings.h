@@ -4,6 +4,8 @@
 #include "display/number_format.h"
 #include "engine/calculator_engine.h"
 
+#include <QString>
+
 #include <cstddef>
 #include <cstdint>
 
@@ -19,6 +21,7 @@ inline constexpr char ThousandsSep[] = "thousandsSep";
 inline constexpr char HapticEnabled[] = "hapticEnabled";
 inline constexpr char UndoLimit[] = "undoLimit";
 inline constexpr char KeepStack[] = "keepStack";
+inline constexpr char AngleUnit[] = "angleUnit";
 // Where the window was when it last closed, in logical pixels; not one of the sheet's settings.
 inline constexpr char WindowX[] = "windowX";
 inline constexpr char WindowY[] = "windowY";
@@ -36,6 +39,7 @@ struct Settings {
     ThemeSetting themeMode = ThemeSetting::dark;
     // 0 keeps every snapshot.
     std::int64_t undoLimit = CalculatorEngine::DefaultUndoLimit;
+    AngleUnit angleUnit = AngleUnit::degrees;
     // The stack, registers, LASTx and undo history are kept in a file of their own for the next
     // start.
     bool keepStack = false;
@@ -44,16 +48,30 @@ struct Settings {
 };
 
 // One field of Settings, for code that handles one change at a time.
-enum class Setting { decimalPlaces, thousandsSep, hapticEnabled, themeMode, undoLimit, keepStack };
-inline constexpr std::size_t SettingCount = 6;
+enum class Setting {
+    decimalPlaces,
+    thousandsSep,
+    hapticEnabled,
+    themeMode,
+    undoLimit,
+    keepStack,
+    angleUnit
+};
+inline constexpr std::size_t SettingCount = 7;
 
 // Copies the field `which` of `from` into `to`, leaving the others.
 void copySetting(Settings& to, const Settings& from, Setting which);
 
+// The stored form of an angle unit: "degrees", "radians" or "gradians".
+QString toStoredString(AngleUnit unit);
+// "radians" and "gradians" give their unit; any other text, exactly compared, gives degrees.
+AngleUnit angleUnitFromString(QStringView text);
+
 // Reads the stored settings. An absent key or a value of another type gives the default.
 // Values the app never writes are brought into range: a negative decimalPlaces is automatic,
 // one above MaxDecimalPlaces is MaxDecimalPlaces, a negative undoLimit counts as absent, and
-// any theme text but "light" and "system" is dark.
+// any theme text but "light" and "system" is dark, any angle text but "radians" and
+// "gradians" degrees.
 Settings readSettings(const PreferencesStore& store);
 
 // Starts writing the field `which` of `settings` under its key.

@@ -38,11 +38,17 @@ constexpr SettingChoice ThemeChoices[] = {
 constexpr SettingChoice UndoChoices[] = {
     {"\u221E", "Unlimited", 0}, {"5", "5", 5}, {"10", "10", 10}, {"20", "20", 20}};
 
+constexpr SettingChoice AngleChoices[] = {
+    {"Degrees", "Degrees", static_cast<std::int64_t>(AngleUnit::degrees)},
+    {"Radians", "Radians", static_cast<std::int64_t>(AngleUnit::radians)},
+    {"Gradians", "Gradians", static_cast<std::int64_t>(AngleUnit::gradians)}};
+
 constexpr ChoiceRow DecimalRow{Setting::decimalPlaces, "Decimal Places", "Decimal places",
                                DecimalChoices};
 constexpr ChoiceRow ThemeRow{Setting::themeMode, "Display Mode", "Display mode", ThemeChoices};
 constexpr ChoiceRow UndoRow{Setting::undoLimit, "Undo Memory Limit", "Undo memory limit",
                             UndoChoices};
+constexpr ChoiceRow AngleRow{Setting::angleUnit, "Angles", "Angle unit", AngleChoices};
 
 // The value a pill row shows as selected.
 std::int64_t chosen(const Settings& values, Setting setting) {
@@ -53,6 +59,8 @@ std::int64_t chosen(const Settings& values, Setting setting) {
         return static_cast<std::int64_t>(values.themeMode);
     case Setting::undoLimit:
         return values.undoLimit;
+    case Setting::angleUnit:
+        return static_cast<std::int64_t>(values.angleUnit);
     case Setting::thousandsSep:
     case Setting::hapticEnabled:
     case Setting::keepStack:
@@ -71,6 +79,9 @@ void choose(Settings& values, Setting setting, std::int64_t value) {
         break;
     case Setting::undoLimit:
         values.undoLimit = value;
+        break;
+    case Setting::angleUnit:
+        values.angleUnit = static_cast<AngleUnit>(value);
         break;
     case Setting::thousandsSep:
     case Setting::hapticEnabled:
@@ -186,6 +197,9 @@ QWidget* SettingsSheet::buildContent() {
             values_.keepStack = on;
             notify(Setting::keepStack);
         });
+
+    section(qs(AngleRow.title));
+    addPillRow(column, AngleRow);
     return content;
 }
 
@@ -211,6 +225,17 @@ void SettingsSheet::showSelection(Setting setting) {
         if (p.setting == setting) {
             p.button->setSelected(p.value == current);
         }
+    }
+}
+
+void SettingsSheet::showOutsideChange(const Settings& values, Setting which) {
+    copySetting(values_, values, which);
+    if (which == Setting::thousandsSep) {
+        thousandsSwitch_->setChecked(values_.thousandsSep);
+    } else if (which == Setting::hapticEnabled) {
+        hapticSwitch_->setChecked(values_.hapticEnabled);
+    } else {
+        showSelection(which);
     }
 }
 

@@ -52,6 +52,10 @@ public:
     // Slides the panel away and deletes the sheet; changes nothing else.
     void dismiss();
 
+    // Takes the setting `which` of `values` into the sheet's copy and shows it, without
+    // reporting it back: for a change made outside the sheet while it is open (the DRG key).
+    void showOutsideChange(const Settings& values, Setting which);
+
     // The sheet's copies of the settings.
     const Settings& values() const noexcept { return values_; }
     // The pill with the given label in a setting's row, or null.

@@ -1,5 +1,6 @@
 #include "display/stack_display.h"
 
+#include "display/angle_indicator.h"
 #include "display/panel_row_view.h"
 #include "display/stack_scroll.h"
 
@@ -62,6 +63,11 @@ StackDisplay::StackDisplay(QWidget* parent)
     message_->setAttribute(Qt::WA_TransparentForMouseEvents);
     message_->hide();
 
+    // Made after the message, so the rows, the depth and the message keep their places in the
+    // accessibility tree. Dim and small like the depth, in the label column's free corner.
+    angle_ = new detail::AngleUnitLabel(small, QColor::fromRgba(panel::Grey), this);
+    placeAngle();
+
     setClipboardWriter({});
     setDelayRunner({});
     applyRows(stackRows(ValueStack{}, -1, false));
@@ -98,6 +104,26 @@ void StackDisplay::setInputs(const ValueStack& stack, std::string_view buffer, b
     if (scrollShown_ || scroll_ > 0) {
         refreshScrollPosition();
     }
+}
+
+void StackDisplay::setAngleUnit(AngleUnit unit) {
+    if (unit == angle_->unit()) {
+        return;
+    }
+    angle_->setUnit(unit);
+    placeAngle();
+}
+
+AngleUnit StackDisplay::angleUnit() const noexcept {
+    return angle_->unit();
+}
+
+QLabel* StackDisplay::angleLabel() const noexcept {
+    return angle_;
+}
+
+void StackDisplay::placeAngle() {
+    angle_->move(panel::SideMargin, height() - panel::DepthTop - angle_->height());
 }
 
 void StackDisplay::setRowCount(int rows) {
@@ -236,6 +262,7 @@ void StackDisplay::resizeEvent(QResizeEvent* event) {
     const int left = panel::SideMargin + panel::LabelWidth + panel::Gap;
     message_->setGeometry(left, height() - panel::RowHeight,
                           std::max(0, width() - left - panel::SideMargin), panel::RowHeight);
+    placeAngle();
 }
 
 void StackDisplay::copyLevelOne() {

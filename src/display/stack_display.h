@@ -2,6 +2,7 @@
 
 #include "display/stack_rows.h"
 #include "engine/value_stack.h"
+#include "engine/scientific.h"
 
 #include <QLabel>
 #include <QString>
@@ -19,8 +20,9 @@ class QWheelEvent;
 namespace orvane {
 
 namespace detail {
+class AngleUnitLabel;
 class PanelRowView;
-}
+} // namespace detail
 
 // Puts `text` on the clipboard as plain text, then calls `done` with whether it worked.
 // `done` must be called later from the event loop, never from inside the call.
@@ -35,7 +37,9 @@ using DelayRunner = std::function<void(std::chrono::milliseconds delay, std::fun
 // screen too short for that it may show only its bottom rows (setRowCount()).
 // To accessibility clients it is "Stack", with one static text per row (see PanelRowView).
 // When the stack holds more levels than it shows, a dim "depth 7" in the top left corner
-// says how many (a static text "Stack depth: 7").
+// says how many (a static text "Stack depth: 7"). The bottom left corner, below level 1's
+// label, shows the angle unit in force as a dim "DEG", "RAD" or "GRAD" (a static text
+// "Angle unit: degrees").
 // The view moves down the stack (the wheel over the panel, or scrollBy()): each row then shows
 // a deeper level under that level's number, a thin marker along the right edge shows where the
 // view is, and the panel's accessible name says which levels show ("Stack, levels 5 to 8 of
@@ -60,6 +64,10 @@ public:
     // starts.
     void setInputs(const ValueStack& stack, std::string_view buffer, bool entering,
                    std::int64_t decimalPlaces, bool thousandsSep);
+
+    // The unit shown in the corner; does nothing when it is already shown.
+    void setAngleUnit(AngleUnit unit);
+    AngleUnit angleUnit() const noexcept;
 
     // Shows only the bottom `rows` places (2..4; level 1 and the row below or above it at
     // least), and takes their height; the depth in the corner then counts the hidden levels too.
@@ -96,6 +104,8 @@ public:
     bool isCopied(std::size_t place) const { return places_[place].copied; }
     // The corner's depth notice (hidden while every level is on screen).
     QLabel* depthLabel() const noexcept { return depth_; }
+    // The corner's angle unit.
+    QLabel* angleLabel() const noexcept;
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -126,6 +136,7 @@ private:
     // The accessible name and the marker after the offset or the rows on screen changed.
     void refreshScrollPosition();
     QRect markerArea() const;
+    void placeAngle();
     void writeSystemClipboard(const QString& text, std::function<void(bool)> done);
 
     PanelRows rows_{};
@@ -143,6 +154,7 @@ private:
     int wheelRest_ = 0;
     int rowCount_ = panel::RowCount;
     QLabel* message_ = nullptr;
+    detail::AngleUnitLabel* angle_ = nullptr;
     std::uint64_t messageGeneration_ = 0;
     ClipboardWriter clipboardWriter_;
     DelayRunner delayRunner_;

@@ -134,6 +134,10 @@ private slots:
     void keysReachCalculatorWhileSheetIsOpen();
     void closingKeepsChangesAndReopeningShowsThem();
     void backdropClickCloses();
+    void sheetAngleUnitDrivesTrigonometry_data();
+    void sheetAngleUnitDrivesTrigonometry();
+    void drgCyclesAndStoresTheUnit();
+    void drgBeforeStoreArrivesIsKept();
 
     void scrollKeysMoveTheView_data();
     void scrollKeysMoveTheView();
@@ -151,6 +155,7 @@ private:
     void makeScreen(ThemeSetting mode = ThemeSetting::dark);
     void store(const char* key, std::int64_t v);
     void store(const char* key, bool v);
+    void store(const char* key, const QString& v);
     std::unique_ptr<PreferencesStore> reopenStore();
     // Level n holds n, the deepest pushed first.
     void pushLevels(int depth);
@@ -200,6 +205,12 @@ void TestCalculatorScreen::pushLevels(int depth) {
         }
         screen_->onButton(keys::Enter);
     }
+
+void TestCalculatorScreen::store(const char* key, const QString& v) {
+    auto s = PreferencesStore::openFile(prefsPath_);
+    QVERIFY(s);
+    s->writeString(QLatin1StringView(key), v);
+    s->flush();
 }
 
 std::unique_ptr<PreferencesStore> TestCalculatorScreen::reopenStore() {
@@ -975,6 +986,127 @@ void TestCalculatorScreen::changesBringTheViewBackToLevelOne() {
     const bool stays = bottom.startsWith(u"Level 5");
     QCOMPARE(display->scrollOffset(), std::size_t{stays ? 4U : 0U});
     QCOMPARE(display->rowView(3)->accessibleText(), bottom);
+
+void TestCalculatorScreen::sheetAngleUnitDrivesTrigonometry_data() {
+    QTest::addColumn<QString>("pill");
+    QTest::addColumn<QString>("stored");
+    QTest::addColumn<QString>("shown");
+    QTest::addColumn<QStringList>("keys");
+    QTest::addColumn<QString>("result");
+
+    const QString sin = QString::fromUtf8(keys::Sine);
+    const QString pi = QString::fromUtf8(keys::Pi);
+    const QString divide = QString::fromUtf8(keys::Divide);
+    QTest::newRow("30 degrees") << "Degrees"
+                                << "degrees"
+                                << "DEG" << QStringList{"3", "0", sin} << "0.5";
+    QTest::newRow("30 radians") << "Radians"
+                                << "radians"
+                                << "RAD" << QStringList{"3", "0", sin} << "-0.9880316240928618";
+    // The double nearest π/6 lies a little below it: its sine is the double just below 0.5.
+    QTest::newRow("the double nearest pi/6 in radians")
+        << "Radians"
+        << "radians"
+        << "RAD" << QStringList{pi, "6", divide, sin} << "0.49999999999999994";
+    QTest::newRow("100 gradians") << "Gradians"
+                                  << "gradians"
+                                  << "GRAD" << QStringList{"1", "0", "0", sin} << "1";
+    QTest::newRow("30 gradians are 27 degrees")
+        << "Gradians"
+        << "gradians"
+        << "GRAD" << QStringList{"3", "0", sin} << "0.4539904997395468";
+}
+
+// A choice in the sheet reaches the engine at once, shows in the panel's corner, and is stored.
+void TestCalculatorScreen::sheetAngleUnitDrivesTrigonometry() {
+    QFETCH(QString, pill);
+    QFETCH(QString, stored);
+    QFETCH(QString, shown);
+    QFETCH(QStringList, keys);
+    QFETCH(QString, result);
+
+    makeScreen();
+    screen_->openSettings();
+    QTest::mouseClick(screen_->settingsSheet()->pill(Setting::angleUnit, pill), Qt::LeftButton);
+    QCOMPARE(toStoredString(screen_->engine().angleUnit()), stored);
+    QCOMPARE(screen_->display()->angleLabel()->text(), shown);
+    for (const QString& k : keys) {
+        screen_->onButton(k.toStdString());
+    }
+    QCOMPARE(QString::fromStdString(levelText(*screen_, 1)), result);
+
+    auto written = reopenStore();
+    QVERIFY(written);
+    QCOMPARE(written->readString(prefkeys::AngleUnit), std::optional<QString>(stored));
+}
+
+// "DRG" cycles the unit as the engine does, and the screen keeps it as a setting: in the
+// corner, in the open sheet and in the store, so a new screen starts with it.
+void TestCalculatorScreen::drgCyclesAndStoresTheUnit() {
+    makeScreen();
+    const int before = screen_->refreshCount();
+    QTRY_VERIFY(screen_->refreshCount() > before); // the stored settings are in
+    for (const char* k : {"5", "ENTER", "7"}) {
+        screen_->onButton(k);
+    }
+    screen_->openSettings();
+    SettingsSheet* sheet = screen_->settingsSheet();
+    QVERIFY(sheet);
+    const std::string drg(keys::AngleUnitKey);
+
+    struct Step {
+        AngleUnit unit;
+        const char* shown;
+        const char* spoken;
+        const char* pill;
+        const char* stored;
+    };
+    const Step steps[] = {
+        {AngleUnit::radians, "RAD", "Angle unit: radians", "Radians", "radians"},
+        {AngleUnit::gradians, "GRAD", "Angle unit: gradians", "Gradians", "gradians"},
+        {AngleUnit::degrees, "DEG", "Angle unit: degrees", "Degrees", "degrees"},
+        {AngleUnit::radians, "RAD", "Angle unit: radians", "Radians", "radians"},
+    };
+    for (const Step& step : steps) {
+        const int refreshes = screen_->refreshCount();
+        screen_->onButton(drg);
+        QCOMPARE(screen_->refreshCount(), refreshes + 1);
+        QCOMPARE(screen_->engine().angleUnit(), step.unit);
+        QCOMPARE(screen_->settings().angleUnit, step.unit);
+        QCOMPARE(sheet->values().angleUnit, step.unit);
+        QVERIFY(sheet->pill(Setting::angleUnit, step.pill)->isSelected());
+        QLabel* corner = screen_->display()->angleLabel();
+        QCOMPARE(corner->text(), QString::fromLatin1(step.shown));
+        QCOMPARE(QAccessible::queryAccessibleInterface(corner)->text(QAccessible::Name),
+                 QString::fromLatin1(step.spoken));
+        // No value changes and no snapshot is taken; the number being typed stays typed.
+        QCOMPARE(screen_->engine().stackDepth(), std::size_t{1});
+        QCOMPARE(screen_->engine().historyLength(), std::size_t{1});
+        QCOMPARE(screen_->engine().buffer(), std::string("7"));
+        auto written = reopenStore();
+        QVERIFY(written);
+        QCOMPARE(written->readString(prefkeys::AngleUnit),
+                 std::optional<QString>(QString::fromLatin1(step.stored)));
+    }
+
+    // A restart: the new screen starts in the unit last chosen.
+    window_.reset();
+    PreferencesStore::useFileForShared(QString());
+    makeScreen();
+    QTRY_COMPARE(screen_->engine().angleUnit(), AngleUnit::radians);
+    QCOMPARE(screen_->settings().angleUnit, AngleUnit::radians);
+    QCOMPARE(screen_->display()->angleLabel()->text(), QStringLiteral("RAD"));
+}
+
+void TestCalculatorScreen::drgBeforeStoreArrivesIsKept() {
+    store(prefkeys::AngleUnit, QStringLiteral("gradians"));
+    makeScreen();
+    screen_->onButton(keys::AngleUnitKey); // degrees to radians, before the load is delivered
+    auto written = reopenStore();          // by now the load has been applied and the write made
+    QVERIFY(written);
+    QCOMPARE(screen_->engine().angleUnit(), AngleUnit::radians);
+    QCOMPARE(screen_->display()->angleLabel()->text(), QStringLiteral("RAD"));
+    QCOMPARE(written->readString(prefkeys::AngleUnit), std::optional<QString>("radians"));
 }
 
 QTEST_MAIN(TestCalculatorScreen)

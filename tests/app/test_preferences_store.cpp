@@ -32,6 +32,7 @@
 #include <sys/mount.h>
 #endif
 
+using orvane::AngleUnit;
 using orvane::PreferencesStore;
 using orvane::Settings;
 
@@ -235,6 +236,7 @@ private slots:
     void writeThroughLinkChangesItsTarget();
     void flushGivesUpAfterItsLimit();
     void writtenTypesReadBackAfterReload();
+    void angleUnitReadsBackAsWritten();
 
     void requestsBeforeLoadShareItAndAreAnsweredLater();
     void requestAfterLoadIsAnsweredLater();
@@ -346,6 +348,18 @@ void TestPreferencesStore::screenSettingsFromStoredText_data() {
         << QByteArray("decimalPlaces=2, 4\nthousandsSep=true, false\n") << Settings{};
     QTest::newRow("keys in another group are not ours")
         << QByteArray("[other]\ndecimalPlaces=4\nhapticEnabled=false\n") << Settings{};
+    QTest::newRow("angle unit radians")
+        << QByteArray("angleUnit=radians\n") << Settings{.angleUnit = AngleUnit::radians};
+    QTest::newRow("angle unit gradians")
+        << QByteArray("angleUnit=gradians\n") << Settings{.angleUnit = AngleUnit::gradians};
+    QTest::newRow("angle unit degrees as written")
+        << QByteArray("angleUnit=degrees\n") << Settings{};
+    QTest::newRow("angle unit text is case sensitive")
+        << QByteArray("angleUnit=Radians\n") << Settings{};
+    QTest::newRow("unknown angle unit is degrees") << QByteArray("angleUnit=turns\n") << Settings{};
+    QTest::newRow("empty angle unit is degrees") << QByteArray("angleUnit=\n") << Settings{};
+    QTest::newRow("number under the angle key is degrees")
+        << QByteArray("angleUnit=1\n") << Settings{};
 }
 
 void TestPreferencesStore::screenSettingsFromStoredText() {
@@ -496,6 +510,24 @@ void TestPreferencesStore::writtenTypesReadBackAfterReload() {
     QCOMPARE(store->readBool(orvane::prefkeys::HapticEnabled), false);
     QCOMPARE(store->readString(QStringLiteral("note")), QStringLiteral("true, 12"));
     QCOMPARE(store->readInt(orvane::prefkeys::ThemeMode), std::nullopt);
+}
+
+void TestPreferencesStore::angleUnitReadsBackAsWritten() {
+    for (const AngleUnit unit : {AngleUnit::radians, AngleUnit::gradians, AngleUnit::degrees}) {
+        const QString file = path(QStringLiteral("angle.conf"));
+        {
+            const auto store = PreferencesStore::openFile(file);
+            QVERIFY(store);
+            orvane::writeSetting(*store, Settings{.angleUnit = unit}, orvane::Setting::angleUnit);
+        }
+        const QString copy = path(QStringLiteral("angle-copy.conf"));
+        QFile::remove(copy);
+        QVERIFY(QFile::copy(file, copy));
+        const auto store = PreferencesStore::openFile(copy);
+        QVERIFY(store);
+        QCOMPARE(store->readString(orvane::prefkeys::AngleUnit), orvane::toStoredString(unit));
+        QCOMPARE(orvane::readSettings(*store).angleUnit, unit);
+    }
 }
 
 void TestPreferencesStore::requestsBeforeLoadShareItAndAreAnsweredLater() {

@@ -41,6 +41,9 @@ struct Recorder {
                 break;
             case Setting::keepStack:
                 calls.push_back(QString("keep ") + (v.keepStack ? "on" : "off"));
+
+            case Setting::angleUnit:
+                calls.push_back("angle " + toStoredString(v.angleUnit));
                 break;
             }
         };
@@ -60,6 +63,7 @@ std::vector<QString> selectedIn(const SettingsSheet& sheet, Row row, const QStri
 const QStringList DecimalLabels = {"Auto", "0", "2", "4", "8"};
 const QStringList ThemeLabels = {"Dark", "Light", "System"};
 const QStringList UndoLabels = {"\u221E", "5", "10", "20"};
+const QStringList AngleLabels = {"Degrees", "Radians", "Gradians"};
 
 QAccessibleInterface* accessible(QWidget* widget) {
     QAccessibleInterface* iface = QAccessible::queryAccessibleInterface(widget);
@@ -90,6 +94,7 @@ private slots:
     void pillTapUpdatesCopyThenCalls();
     void tappingSelectedPillCallsAgain();
     void switchCallsOnceWithNewState();
+    void outsideChangeShowsWithoutReporting();
     void closeCrossChangesNothing();
     void panelScrollsInShortWindow();
     void colorsDoNotFollowTheme();
@@ -176,6 +181,10 @@ void TestSettingsSheet::pillTapUpdatesCopyThenCalls_data() {
                                     << "undo 0";
     QTest::newRow("twenty snapshots") << Row::undoLimit << "20"
                                       << "undo 20";
+    QTest::newRow("radians") << Row::angleUnit << "Radians"
+                             << "angle radians";
+    QTest::newRow("gradians") << Row::angleUnit << "Gradians"
+                              << "angle gradians";
 }
 
 void TestSettingsSheet::pillTapUpdatesCopyThenCalls() {
@@ -190,6 +199,7 @@ void TestSettingsSheet::pillTapUpdatesCopyThenCalls() {
     QCOMPARE(rec_.calls, std::vector<QString>{call});
     const QStringList& labels = row == Row::decimalPlaces ? DecimalLabels
                                 : row == Row::themeMode   ? ThemeLabels
+                                : row == Row::angleUnit   ? AngleLabels
                                                           : UndoLabels;
     QCOMPARE(selectedIn(*sheet, row, labels), std::vector<QString>{label});
 }
@@ -214,6 +224,28 @@ void TestSettingsSheet::switchCallsOnceWithNewState() {
     QCOMPARE(sheet->values().thousandsSep, true);
     QCOMPARE(sheet->values().hapticEnabled, true);
     QCOMPARE(sheet->values().keepStack, true);
+}
+
+// A change made elsewhere while the sheet is open (the DRG key) moves the selection and the
+// sheet's copy, and is not reported back as if the user had chosen it here.
+void TestSettingsSheet::outsideChangeShowsWithoutReporting() {
+    auto sheet = open({});
+    QCOMPARE(selectedIn(*sheet, Row::angleUnit, AngleLabels), std::vector<QString>{"Degrees"});
+    for (const AngleUnit unit : {AngleUnit::radians, AngleUnit::gradians, AngleUnit::degrees}) {
+        Settings changed;
+        changed.angleUnit = unit;
+        changed.undoLimit = 5; // not the setting named: left alone
+        sheet->showOutsideChange(changed, Row::angleUnit);
+        QCOMPARE(sheet->values().angleUnit, unit);
+        QCOMPARE(sheet->values().undoLimit, 10);
+        const QString label = AngleLabels[static_cast<int>(unit)];
+        QCOMPARE(selectedIn(*sheet, Row::angleUnit, AngleLabels), std::vector<QString>{label});
+    }
+    Settings switched;
+    switched.thousandsSep = true;
+    sheet->showOutsideChange(switched, Row::thousandsSep);
+    QVERIFY(sheet->thousandsSwitch()->isChecked());
+    QVERIFY(rec_.calls.empty());
 }
 
 void TestSettingsSheet::closeCrossChangesNothing() {
@@ -333,6 +365,8 @@ void TestSettingsSheet::pillsReadAsRadioGroups_data() {
     QTest::newRow("undo limit, infinity in words")
         << qint64(2) << Row::undoLimit << "Undo memory limit" << UndoLabels
         << QStringList{"Unlimited", "5", "10", "20"} << "\u221E";
+    QTest::newRow("angle unit") << qint64(2) << Row::angleUnit << "Angle unit" << AngleLabels
+                                << AngleLabels << "Degrees";
 }
 
 // Each row is a group named after its setting whose children are its pills, in order, as

@@ -27,6 +27,8 @@ using namespace orvane;
 using orvane::test::makeStack;
 using namespace std::chrono_literals;
 
+Q_DECLARE_METATYPE(orvane::AngleUnit)
+
 namespace {
 
 // Records each write; the test decides when and how it completes.
@@ -136,6 +138,8 @@ private slots:
     void pixels();
     void depthShowsWhenLevelsAreHidden_data();
     void depthShowsWhenLevelsAreHidden();
+    void angleUnitInTheBottomCorner_data();
+    void angleUnitInTheBottomCorner();
     void fewerRowsKeepTheBottomOnes_data();
     void fewerRowsKeepTheBottomOnes();
     void wideValueStaysInItsColumn();
@@ -553,8 +557,8 @@ void TestStackDisplay::accessibleRowsFollowRebuilds() {
     QAccessibleInterface* panel = QAccessible::queryAccessibleInterface(display_.get());
     QCOMPARE(panel->text(QAccessible::Name), QStringLiteral("Stack"));
     // The four rows, then the depth notice and the message, which read as invisible while
-    // they are hidden.
-    QCOMPARE(panel->childCount(), 6);
+    // they are hidden, then the angle unit, always shown.
+    QCOMPARE(panel->childCount(), 7);
     for (int i = 0; i < 4; ++i) {
         QCOMPARE(panel->child(i)->object(), display_->rowView(static_cast<std::size_t>(i)));
     }
@@ -562,6 +566,9 @@ void TestStackDisplay::accessibleRowsFollowRebuilds() {
     QCOMPARE(panel->child(5)->object(), display_->messageLabel());
     QVERIFY(panel->child(4)->state().invisible);
     QVERIFY(panel->child(5)->state().invisible);
+    QCOMPARE(panel->child(6)->object(), display_->angleLabel());
+    QVERIFY(!panel->child(6)->state().invisible);
+    QCOMPARE(panel->child(6)->text(QAccessible::Name), QStringLiteral("Angle unit: degrees"));
 
     // An interface asked for once keeps answering with what the row shows now.
     QAccessibleInterface* bottom = panel->child(3);
@@ -661,6 +668,81 @@ void TestStackDisplay::depthShowsWhenLevelsAreHidden() {
     }
     // A double click in the corner still reaches the top row under it.
     QCOMPARE(display_->childAt(QPoint(20, 6)), display_->rowView(0));
+}
+
+void TestStackDisplay::angleUnitInTheBottomCorner_data() {
+    QTest::addColumn<AngleUnit>("unit");
+    QTest::addColumn<bool>("entering");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("spoken");
+
+    QTest::newRow("degrees") << AngleUnit::degrees << false << "DEG"
+                             << "Angle unit: degrees";
+    QTest::newRow("radians") << AngleUnit::radians << false << "RAD"
+                             << "Angle unit: radians";
+    QTest::newRow("gradians") << AngleUnit::gradians << false << "GRAD"
+                              << "Angle unit: gradians";
+    QTest::newRow("gradians under the input marker") << AngleUnit::gradians << true << "GRAD"
+                                                     << "Angle unit: gradians";
+}
+
+void TestStackDisplay::angleUnitInTheBottomCorner() {
+    QFETCH(AngleUnit, unit);
+    QFETCH(bool, entering);
+    QFETCH(QString, text);
+    QFETCH(QString, spoken);
+
+    // A long level 1 reaches as far left as a value can.
+    setStack({-1.2345678901234567e-300, 2, 3, 4, 5}, entering, "123456789012345678901234");
+    display_->setAngleUnit(unit);
+    QLabel* label = display_->angleLabel();
+    QVERIFY(label->isVisible());
+    QCOMPARE(label->text(), text);
+    QAccessibleInterface* iface = QAccessible::queryAccessibleInterface(label);
+    QCOMPARE(iface->role(), QAccessible::StaticText);
+    QCOMPARE(iface->text(QAccessible::Name), spoken);
+
+    // Below level 1's label, inside the label column: it never meets a value or the depth.
+    const QRect at = label->geometry();
+    QCOMPARE(at.left(), panel::SideMargin);
+    QVERIFY(at.right() < panel::SideMargin + panel::LabelWidth + panel::Gap);
+    QVERIFY(at.top() > 3 * panel::RowHeight);
+    QVERIFY(display_->rect().contains(at));
+    QVERIFY(!at.intersects(display_->depthLabel()->geometry()));
+
+    // Dim, and drawn where the panel is otherwise bare.
+    const QImage shown = grabbed();
+    label->hide();
+    const QImage bare = grabbed();
+    label->show();
+    const auto isBackground = [](QRgb c) { return c == 0xFF111111; };
+    QVERIFY(!anyPixel(bare, at, [&](QRgb c) { return !isBackground(c); }));
+    QVERIFY(anyPixel(shown, at, [&](QRgb c) { return !isBackground(c); }));
+    QVERIFY(!anyPixel(shown, at, brighterThanGreyLabel));
+    QImage outside = shown;
+    const QRect device = devicePixels(shown, at);
+    for (int y = device.top(); y <= device.bottom(); ++y) {
+        for (int x = device.left(); x <= device.right(); ++x) {
+            outside.setPixel(x, y, bare.pixel(x, y));
+        }
+    }
+    QCOMPARE(outside, bare);
+
+    // A double click there still reaches level 1's row.
+    QCOMPARE(display_->childAt(at.center()), display_->rowView(3));
+
+    // The same unit again draws nothing anew.
+    paintPending();
+    PaintCounter counter;
+    label->installEventFilter(&counter);
+    display_->setAngleUnit(unit);
+    paintPending();
+    QCOMPARE(counter.count(label), 0);
+
+    // It keeps its corner when the panel shows fewer rows.
+    display_->setRowCount(2);
+    QTRY_COMPARE(label->geometry().bottom(), at.bottom() - 2 * panel::RowHeight);
+    QVERIFY(display_->rect().contains(label->geometry()));
 }
 
 void TestStackDisplay::fewerRowsKeepTheBottomOnes_data() {

@@ -192,6 +192,13 @@ def open_settings(app):
                sheet_shown)
 
 
+def angle_unit(app):
+    """The name of the display's angle unit, as a screen reader finds it."""
+    shown = [n.name for n in descendants(app)
+             if n.name.startswith("Angle unit: ") and n.getState().contains(pyatspi.STATE_SHOWING)]
+    return shown[0] if len(shown) == 1 else shown
+
+
 def check_settings(app, row1, announced_checks):
     open_settings(app)
 
@@ -199,6 +206,7 @@ def check_settings(app, row1, announced_checks):
         "Decimal places": [("Auto", True), ("0", False), ("2", False), ("4", False), ("8", False)],
         "Display mode": [("Dark", True), ("Light", False), ("System", False)],
         "Undo memory limit": [("Unlimited", False), ("5", False), ("10", True), ("20", False)],
+        "Angle unit": [("Degrees", True), ("Radians", False), ("Gradians", False)],
     }
     for name, states in expected.items():
         wait_for(f"the {name!r} group to read {states}",
@@ -223,6 +231,11 @@ def check_settings(app, row1, announced_checks):
              lambda: ({("2", True), ("Auto", False)} <= set(announced_checks),
                       announced_checks[-5:]))
     wait_for("level 1 to read 30.00 with 2 decimals", lambda: reads(row1, "Level 1: 30.00"))
+
+    # The angle unit applies at once: the display's corner reads the new unit.
+    press(find(app, "Radians", pyatspi.ROLE_RADIO_BUTTON))
+    wait_for("the display's corner to read the angle unit radians",
+             lambda: (angle_unit(app) == "Angle unit: radians", angle_unit(app)))
 
     action = separator.queryAction()
     names = [action.getName(i) for i in range(action.nActions)]
@@ -291,6 +304,9 @@ def check():
     wait_for("level 1 to read 30 after pressing Add", lambda: reads(row1, "Level 1: 30"))
     wait_for("a name change announcing level 1",
              lambda: ("Level 1: 30" in announced, announced[-5:]))
+
+    wait_for("the display's corner to read the angle unit degrees",
+             lambda: (angle_unit(app) == "Angle unit: degrees", angle_unit(app)))
 
     check_scrolling(app, row1, announced)
     check_settings(app, row1, announced_checks)

@@ -1,4 +1,6 @@
 #include "display/number_format.h"
+#include "display/stack_scroll.h"
+#include "engine/value_stack.h"
 
 #include <benchmark/benchmark.h>
 
@@ -65,6 +67,23 @@ void BM_FormatByKind(benchmark::State& state) {
     }
 }
 
+// The four rows of a view moved `offset` levels down a stack of a million: each step of the view
+// walks down to the first level shown, so the cost grows with the offset.
+void BM_ScrolledRows(benchmark::State& state) {
+    static const orvane::ValueStack stack = [] {
+        orvane::ValueStack s;
+        for (int i = 0; i < 1000000; ++i) {
+            s.push(i / 7.0);
+        }
+        return s;
+    }();
+    const auto offset = static_cast<std::size_t>(state.range(0));
+    for (auto _ : state) {
+        orvane::PanelRows rows = orvane::scrolledRows(stack, "", false, offset, -1, true);
+        benchmark::DoNotOptimize(rows);
+    }
+}
+
 } // namespace
 
 BENCHMARK(BM_FormatAutomatic)->ArgName("sep")->Arg(0)->Arg(1);
@@ -73,5 +92,6 @@ BENCHMARK(BM_FormatFixed20)->ArgName("sep")->Arg(0)->Arg(1);
 BENCHMARK(BM_FormatByKind)
     ->ArgNames({"kind", "decimals"})
     ->ArgsProduct({{0, 1, 2, 3, 4, 5}, {-1, 20}});
+BENCHMARK(BM_ScrolledRows)->ArgName("offset")->Arg(0)->Arg(1)->Arg(1000)->Arg(999996);
 
 BENCHMARK_MAIN();

@@ -248,10 +248,11 @@ void StackDisplay::wheelEvent(QWheelEvent* event) {
     }
     // One notch is 120 eighths of a degree. Turning away from the user shows deeper levels,
     // as the rows above the view hold them.
-    constexpr int Notch = QWheelEvent::DefaultDeltasPerStep;
-    wheelRest_ += delta;
-    const int levels = wheelRest_ / Notch;
-    wheelRest_ -= levels * Notch;
+    // Wide enough for any delta a platform sends, however large.
+    constexpr std::int64_t Notch = QWheelEvent::DefaultDeltasPerStep;
+    const std::int64_t turned = std::int64_t{wheelRest_} + delta;
+    const std::int64_t levels = turned / Notch;
+    wheelRest_ = static_cast<int>(turned - levels * Notch);
     if (levels != 0) {
         scrollBy(levels);
     }

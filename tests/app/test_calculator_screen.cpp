@@ -469,6 +469,9 @@ void TestCalculatorScreen::pasteTakesOneNumber() {
     QFETCH(QString, stack);
 
     makeScreen();
+    // The stored settings' arrival rebuilds the panel, which ends a message: let it come first.
+    const int initial = screen_->refreshCount();
+    QTRY_VERIFY(screen_->refreshCount() > initial);
     QVERIFY(QTest::qWaitForWindowActive(window_.get()));
     for (const QString& k : before) {
         screen_->onButton(k.toStdString());

@@ -973,6 +973,11 @@ void TestStackDisplay::wheelMovesTheView_data() {
         << 12 << false << QList<int>{120 * 20} << true
         << QStringList{"Level 12: 120", "Level 11: 110", "Level 10: 100", "Level 9: 90"};
     QTest::newRow("never above level 1") << 12 << false << QList<int>{-120} << true << atRest;
+    QTest::newRow("the largest turns there are")
+        << 12 << false
+        << QList<int>{std::numeric_limits<int>::max(), std::numeric_limits<int>::max(),
+                      std::numeric_limits<int>::min()}
+        << true << atRest;
     QTest::newRow("typing: the input row stays")
         << 5 << true << QList<int>{240} << true
         << QStringList{"Level 5: 50", "Level 4: 40", "Level 3: 30", "Input: 7"};

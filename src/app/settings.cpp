@@ -25,6 +25,7 @@ void copySetting(Settings& to, const Settings& from, Setting which) {
         return;
     case Setting::keepStack:
         to.keepStack = from.keepStack;
+        return;
     case Setting::angleUnit:
         to.angleUnit = from.angleUnit;
         return;
@@ -94,6 +95,7 @@ void writeSetting(PreferencesStore& store, const Settings& settings, Setting whi
         return;
     case Setting::keepStack:
         store.writeBool(prefkeys::KeepStack, settings.keepStack);
+        return;
     case Setting::angleUnit:
         store.writeString(prefkeys::AngleUnit, toStoredString(settings.angleUnit));
         return;

@@ -1,8 +1,8 @@
 #pragma once
 
 #include "display/stack_rows.h"
-#include "engine/value_stack.h"
 #include "engine/scientific.h"
+#include "engine/value_stack.h"
 
 #include <QLabel>
 #include <QString>

@@ -205,6 +205,7 @@ void TestCalculatorScreen::pushLevels(int depth) {
         }
         screen_->onButton(keys::Enter);
     }
+}
 
 void TestCalculatorScreen::store(const char* key, const QString& v) {
     auto s = PreferencesStore::openFile(prefsPath_);
@@ -989,6 +990,7 @@ void TestCalculatorScreen::changesBringTheViewBackToLevelOne() {
     const bool stays = bottom.startsWith(u"Level 5");
     QCOMPARE(display->scrollOffset(), std::size_t{stays ? 4U : 0U});
     QCOMPARE(display->rowView(3)->accessibleText(), bottom);
+}
 
 void TestCalculatorScreen::sheetAngleUnitDrivesTrigonometry_data() {
     QTest::addColumn<QString>("pill");

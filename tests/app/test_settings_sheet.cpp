@@ -41,7 +41,7 @@ struct Recorder {
                 break;
             case Setting::keepStack:
                 calls.push_back(QString("keep ") + (v.keepStack ? "on" : "off"));
-
+                break;
             case Setting::angleUnit:
                 calls.push_back("angle " + toStoredString(v.angleUnit));
                 break;

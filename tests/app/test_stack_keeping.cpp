@@ -59,6 +59,7 @@ private slots:
     void unreadableFileStartsEmptyOnceSaidAndSetAside();
     void twoWindowsKeepTheirOwnAndLastSaveWins();
     void changeDuringTheReadIsSavedAfterIt();
+    void failedSaveIsTriedAgain();
 
 private:
     // A screen on the test's settings file, once its stored settings are in force.
@@ -281,6 +282,26 @@ void TestStackKeeping::changeDuringTheReadIsSavedAfterIt() {
     // Once read, the change is saved.
     QTRY_COMPARE_WITH_TIMEOUT(keeper.savesWritten(), 1, 1000);
     QCOMPARE(detail::StateFile(stateFile()).load().state.stack.size(), std::size_t(1));
+}
+
+void TestStackKeeping::failedSaveIsTriedAgain() {
+    // A file where the settings folder should be: nothing can be written there, even as root.
+    const QString blocker = dir_->filePath(QStringLiteral("config"));
+    {
+        QFile f(blocker);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+    }
+    EngineState now;
+    now.stack.push(5);
+    StackKeeper keeper(blocker + QStringLiteral("/Orvane.conf"), [&] { return now; });
+    keeper.setEnabled(true);
+    QTest::qWait(static_cast<int>(StackKeeper::SaveDelay.count()) * 3);
+    QCOMPARE(keeper.savesWritten(), 0);
+    QVERIFY(QFile::remove(blocker));
+    QTRY_COMPARE_WITH_TIMEOUT(keeper.savesWritten(), 1,
+                              static_cast<int>(StackKeeper::RetryDelay.count()) + 2000);
+    QCOMPARE(detail::StateFile(blocker + QStringLiteral("/Orvane.state")).load().state.stack.top(),
+             5.0);
 }
 
 QTEST_MAIN(TestStackKeeping)

@@ -139,6 +139,7 @@ void CalculatorScreen::onStateLoaded(std::optional<EngineState> state, bool unre
     const MemoryRegisters& memory = engine_.memory();
     const bool untouched =
         !engine_.entering() && engine_.stackDepth() == 0 && engine_.historyLength() == 0 &&
+        !engine_.lastX() &&
         std::none_of(memory.begin(), memory.end(), [](const auto& m) { return m.has_value(); });
     if (state && untouched) {
         engine_.restore(std::move(*state));

@@ -68,18 +68,29 @@ StackKeeper::StackKeeper(const QString& settingsPath, std::function<EngineState(
                          QObject* parent)
     : QObject(parent)
     , snapshot_(std::move(snapshot))
-    , worker_(std::make_unique<Worker>()) {
-    Worker& w = *worker_;
-    w.context->moveToThread(&w.thread);
-    connect(&w.thread, &QThread::finished, w.context, &QObject::deleteLater);
-    w.thread.setObjectName(QStringLiteral("orvane-stack-file"));
-    w.thread.start();
-    w.post([&w, settingsPath] { w.open(settingsPath); });
+    , settingsPath_(settingsPath) {
     timer_.setSingleShot(true);
     connect(&timer_, &QTimer::timeout, this, &StackKeeper::startSave);
 }
 
+StackKeeper::Worker& StackKeeper::worker() {
+    // Started only once keeping is wanted: a start with it off makes no thread.
+    if (!worker_) {
+        worker_ = std::make_unique<Worker>();
+        Worker& w = *worker_;
+        w.context->moveToThread(&w.thread);
+        connect(&w.thread, &QThread::finished, w.context, &QObject::deleteLater);
+        w.thread.setObjectName(QStringLiteral("orvane-stack-file"));
+        w.thread.start();
+        w.post([&w, path = settingsPath_] { w.open(path); });
+    }
+    return *worker_;
+}
+
 StackKeeper::~StackKeeper() {
+    if (!worker_) {
+        return;
+    }
     flush();
     Worker& w = *worker_;
     // Quit from the thread itself, after every task posted: a save under way reads inFlight_.
@@ -93,7 +104,9 @@ StackKeeper::~StackKeeper() {
 
 void StackKeeper::start(std::function<void(Loaded)> onLoaded) {
     enabled_ = true;
-    Worker& w = *worker_;
+    // No save until the file is read: it would replace what is still to be read.
+    loading_ = true;
+    Worker& w = worker();
     w.post([this, &w, onLoaded = std::move(onLoaded)] {
         auto loaded = std::make_shared<detail::StateFile::Loaded>();
         if (w.file) {
@@ -102,13 +115,17 @@ void StackKeeper::start(std::function<void(Loaded)> onLoaded) {
         // The stacks were built here and are handed over whole: nothing else refers to them.
         QMetaObject::invokeMethod(
             this,
-            [loaded, onLoaded] {
+            [this, loaded, onLoaded] {
+                loading_ = false;
                 Loaded result;
                 result.unreadable = loaded->found == detail::StateFile::Found::unreadable;
                 if (loaded->found == detail::StateFile::Found::state) {
                     result.state = std::move(loaded->state);
                 }
                 onLoaded(std::move(result));
+                if (dirty_ && !timer_.isActive()) {
+                    timer_.start(SaveDelay);
+                }
             },
             Qt::QueuedConnection);
     });
@@ -123,7 +140,7 @@ void StackKeeper::setEnabled(bool on) {
     enabled_ = false;
     dirty_ = false;
     timer_.stop();
-    Worker& w = *worker_;
+    Worker& w = worker();
     w.post([&w] {
         if (w.file) {
             w.file->remove();
@@ -142,14 +159,14 @@ void StackKeeper::changed() {
 }
 
 void StackKeeper::startSave() {
-    if (!enabled_ || !dirty_ || inFlight_) {
+    if (!enabled_ || !dirty_ || inFlight_ || loading_) {
         return;
     }
     dirty_ = false;
     inFlight_ = std::make_unique<const EngineState>(snapshot_());
     const EngineState* state = inFlight_.get();
     const quint64 serial = ++serial_;
-    Worker& w = *worker_;
+    Worker& w = worker();
     w.post([this, &w, state, serial] {
         const bool ok = w.save(*state);
         QMetaObject::invokeMethod(
@@ -176,6 +193,9 @@ void StackKeeper::saved(quint64 serial, bool ok) {
 }
 
 bool StackKeeper::flush(std::chrono::milliseconds limit) {
+    if (!worker_) {
+        return true;
+    }
     Worker& w = *worker_;
     if (inFlight_) {
         if (!w.waitIdle(limit)) {
@@ -183,6 +203,7 @@ bool StackKeeper::flush(std::chrono::milliseconds limit) {
         }
         inFlight_.reset();
     }
+    // Queued after a read still under way, so that the file is read before it is replaced.
     if (enabled_ && dirty_) {
         timer_.stop();
         dirty_ = false;
@@ -199,12 +220,15 @@ bool StackKeeper::flush(std::chrono::milliseconds limit) {
 }
 
 QString StackKeeper::filePath() const {
+    if (!worker_) {
+        return {};
+    }
     const QMutexLocker lock(&worker_->pathMutex);
     return worker_->path;
 }
 
 int StackKeeper::savesWritten() const {
-    return worker_->written;
+    return worker_ ? worker_->written.load() : 0;
 }
 
 } // namespace orvane

@@ -42,7 +42,7 @@ public:
     ~StackKeeper() override;
 
     // Turns keeping on and reads the saved state; onLoaded gets it later, on this thread, while
-    // the keeper exists. A change made meanwhile is saved after the read.
+    // the keeper exists. A change made meanwhile is saved once onLoaded has run.
     void start(std::function<void(Loaded)> onLoaded);
     // On: the state as it is now is saved soon. Off: nothing more is saved, and the file is
     // deleted once a save under way has ended.
@@ -63,14 +63,18 @@ public:
 private:
     struct Worker;
 
+    Worker& worker();
     void startSave();
     void saved(quint64 serial, bool ok);
 
     std::function<EngineState()> snapshot_;
+    QString settingsPath_;
     std::unique_ptr<Worker> worker_;
     QTimer timer_;
     bool enabled_ = false;
     bool dirty_ = false;
+    // The saved state is being read (start()).
+    bool loading_ = false;
     // The state being written, read by the worker until its save ends; changed only here.
     std::unique_ptr<const EngineState> inFlight_;
     quint64 serial_ = 0;

@@ -30,6 +30,9 @@ namespace {
 // Values a state may hold in all (the stack and what the snapshots add): a stack this deep
 // already takes a while to load, and a hostile file of more lines must not fill the memory.
 constexpr std::size_t MaxValues = std::size_t{8} << 20;
+// Snapshots a state may hold: more than any session makes with the undo limit at "∞", and
+// few enough that a file of nothing but empty snapshots cannot fill the memory with handles.
+constexpr std::size_t MaxSnapshots = std::size_t{1} << 20;
 
 void appendValue(std::string& out, Number value) {
     char text[number::TextCapacity];
@@ -172,10 +175,13 @@ std::optional<std::string> stateText(const EngineState& state) {
     appendCount(out, newer.size());
     out += '\n';
     appendDeepestFirst(out, newer, newer.size());
+    // Beyond MaxSnapshots the oldest are left out, as an undo limit would drop them.
+    const std::size_t snapshots = std::min(state.history.size(), MaxSnapshots);
     out += "history ";
-    appendCount(out, state.history.size());
+    appendCount(out, snapshots);
     out += '\n';
-    for (auto it = state.history.rbegin(); it != state.history.rend(); ++it) {
+    const auto oldest = state.history.rbegin() + static_cast<std::ptrdiff_t>(snapshots);
+    for (auto it = state.history.rbegin(); it != oldest; ++it) {
         std::vector<Number> entry = values(*it);
         std::size_t kept = 0;
         const std::size_t most = std::min(entry.size(), newer.size());
@@ -242,7 +248,7 @@ std::optional<EngineState> parseStateText(std::string_view text) {
 
     const auto history = after(lines.next(), "history");
     const auto entries = history ? count(*history) : std::nullopt;
-    if (!entries) {
+    if (!entries || *entries > MaxSnapshots) {
         return std::nullopt;
     }
     const ValueStack* newer = &state.stack;

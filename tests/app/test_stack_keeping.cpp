@@ -58,6 +58,8 @@ private slots:
     void turningOptionOffDeletesFileAndOnSavesAtOnce();
     void unreadableFileStartsEmptyOnceSaidAndSetAside();
     void twoWindowsKeepTheirOwnAndLastSaveWins();
+    void changeDuringTheReadIsSavedAfterIt();
+    void failedSaveIsTriedAgain();
 
 private:
     // A screen on the test's settings file, once its stored settings are in force.
@@ -255,6 +257,51 @@ void TestStackKeeping::twoWindowsKeepTheirOwnAndLastSaveWins() {
 
     auto next = makeScreen();
     QTRY_COMPARE(stackText(next->engine()), (QStringList{"4", "1"}));
+}
+
+void TestStackKeeping::changeDuringTheReadIsSavedAfterIt() {
+    EngineState saved;
+    for (int i = 0; i < 100000; ++i) {
+        saved.stack.push(i);
+    }
+    QVERIFY(detail::StateFile(stateFile()).save(*detail::stateText(saved)));
+    EngineState now;
+    now.stack.push(42);
+    StackKeeper keeper(prefsPath_, [&] { return now; });
+    std::optional<std::size_t> depth;
+    int savesBefore = -1;
+    keeper.start([&](StackKeeper::Loaded loaded) {
+        depth = loaded.state ? loaded.state->stack.size() : 0;
+        savesBefore = keeper.savesWritten();
+    });
+    // A key at once: its save waits until the file has been read.
+    keeper.changed();
+    QTRY_VERIFY(depth);
+    QCOMPARE(*depth, std::size_t(100000));
+    QCOMPARE(savesBefore, 0);
+    // Once read, the change is saved.
+    QTRY_COMPARE_WITH_TIMEOUT(keeper.savesWritten(), 1, 1000);
+    QCOMPARE(detail::StateFile(stateFile()).load().state.stack.size(), std::size_t(1));
+}
+
+void TestStackKeeping::failedSaveIsTriedAgain() {
+    // A file where the settings folder should be: nothing can be written there, even as root.
+    const QString blocker = dir_->filePath(QStringLiteral("config"));
+    {
+        QFile f(blocker);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+    }
+    EngineState now;
+    now.stack.push(5);
+    StackKeeper keeper(blocker + QStringLiteral("/Orvane.conf"), [&] { return now; });
+    keeper.setEnabled(true);
+    QTest::qWait(static_cast<int>(StackKeeper::SaveDelay.count()) * 3);
+    QCOMPARE(keeper.savesWritten(), 0);
+    QVERIFY(QFile::remove(blocker));
+    QTRY_COMPARE_WITH_TIMEOUT(keeper.savesWritten(), 1,
+                              static_cast<int>(StackKeeper::RetryDelay.count()) + 2000);
+    QCOMPARE(detail::StateFile(blocker + QStringLiteral("/Orvane.state")).load().state.stack.top(),
+             5.0);
 }
 
 QTEST_MAIN(TestStackKeeping)

@@ -226,6 +226,13 @@ void TestStateFile::damagedTextReadsAsNothing_data() {
     QTest::newRow("a count beyond any memory") << replaced("stack 3", "stack 18446744073709551615");
     QTest::newRow("a negative count") << replaced("stack 3", "stack -3");
     QTest::newRow("more snapshots than written") << replaced("history 2", "history 3");
+    std::string empties = replaced("history 2", "history 2000000");
+    empties.resize(empties.size() - 4);
+    for (int i = 0; i < 2'000'000; ++i) {
+        empties += "undo 0 0\n";
+    }
+    empties += "end\n";
+    QTest::newRow("two million empty snapshots") << empties;
     QTest::newRow("keeps more than the newer stack holds") << replaced("undo 2 1", "undo 2 9");
     QTest::newRow("keeps more than it holds") << replaced("undo 2 1", "undo 1 2");
     QTest::newRow("lines after the end") << good + "1\n";

@@ -1,15 +1,19 @@
 """Presses function keys on the function panel of a wide Orvane window through the accessibility
 tree and reads the stack back through it.
 
-The window must already be wide enough for the panel (the caller widens it, with Ctrl+F). This
-checks that the panel is in the tree as "Functions" with its 21 keys, each beside the keypad and
+The window must already be wide enough for the panel (the caller widens it, with Ctrl+F), or
+with --menu this widens it as a screen reader user would: a right click on the display (xdotool)
+opens its menu, Down moves onto its first item, and the item's focus event leads to the menu,
+whose items must read "Copy", "Paste", "Functions" and "Settings…"; Functions is pressed through
+its accessible action. Then this checks that the panel is in the tree as "Functions" with its 21 keys, each beside the keypad and
 showing, then clears with AC and presses, through each key's Press action: 2 ENTER 3 yˣ (level 1
 reads 8), 9 √x (3) and 3 0 sin (0.5, in degrees, the default unit); the numbers are compared
 whatever decimals and grouping the settings show.
 
-Usage: check_functions.py [timeout-seconds-per-wait]
+Usage: check_functions.py [--menu] [timeout-seconds-per-wait]
 """
 
+import subprocess
 import sys
 
 import pyatspi
@@ -17,7 +21,10 @@ from atspi_wait import Failure, descendants, wait_until
 
 APP_NAME = "Orvane"
 FUNCTION_KEYS = 21
-WAIT = float(sys.argv[1]) if len(sys.argv) > 1 else 20.0
+ARGS = [a for a in sys.argv[1:] if a != "--menu"]
+MENU = "--menu" in sys.argv[1:]
+WAIT = float(ARGS[0]) if ARGS else 20.0
+MENU_ITEMS = ["Copy", "Paste", "Functions", "Settings\u2026"]
 
 
 def wait_for(what, probe):
@@ -69,8 +76,41 @@ def level_one_is(app, expected):
         return False, row.name
 
 
+def xdotool(*args):
+    subprocess.run(["xdotool", *map(str, args)], check=True, timeout=WAIT)
+
+
+def widen_through_menu(app, focused):
+    stack = wait_for("the stack panel", lambda: panel(app, "Stack"))
+    x, y, width, height = extents(stack)
+    xdotool("mousemove", x + width // 2, y + height // 2, "click", 3)
+    # Menus are not children of their window in the tree: a screen reader meets them by the
+    # focus of their items.
+    def item_focused():
+        xdotool("key", "Down")
+        items = [n for n in focused if n.getRole() == pyatspi.ROLE_MENU_ITEM]
+        return (items[-1] if items else None), [n.name for n in focused]
+    item = wait_for("a menu item to take the focus after a right click and Down", item_focused)
+    menu = item.parent
+    names = [child.name for child in menu]
+    if names != MENU_ITEMS:
+        raise Failure(f"the display's menu reads {names}, expected {MENU_ITEMS}")
+    functions = next(child for child in menu if child.name == "Functions")
+    action = functions.queryAction()
+    action.doAction(0)
+
+
 def check():
+    focused = []
+
+    def on_focus(event):
+        if event.detail1:
+            focused.append(event.source)
+
+    pyatspi.Registry.registerEventListener(on_focus, "object:state-changed:focused")
     app = wait_for("Orvane on the accessibility bus", find_app)
+    if MENU:
+        widen_through_menu(app, focused)
     functions = wait_for("the function panel", lambda: panel(app, "Functions"))
     keypad = wait_for("the keypad", lambda: panel(app, "Keypad"))
     fn_keys = wait_for(f"{FUNCTION_KEYS} keys showing on the function panel",
@@ -109,8 +149,9 @@ def main():
     except Failure as failure:
         print(f"check_functions: FAIL: {failure}", file=sys.stderr)
         return 1
-    print("check_functions: the function panel showed its 21 keys beside the keypad; 2 ENTER 3 "
-          "yˣ read 8, 9 √x read 3 and 30 sin read 0.5")
+    opened = "its menu's Functions item, read and pressed through the tree" if MENU else "Ctrl+F"
+    print(f"check_functions: the function panel, shown by {opened}, showed its 21 keys beside "
+          "the keypad; 2 ENTER 3 yˣ read 8, 9 √x read 3 and 30 sin read 0.5")
     return 0
 
 

@@ -3,7 +3,8 @@
 # an accessibility bus of its own and HOME/XDG folders in a temporary directory, it types
 # "1 2 Return 3 +" with xdotool, then check_display.py reads the display back, presses keys
 # through the accessibility tree, and opens the settings sheet to read and change its choices;
-# then Ctrl+F shows the function panel and check_functions.py presses function keys on it.
+# then check_functions.py opens the display's menu, presses its Functions item through the tree
+# and presses function keys on the panel that shows.
 #
 # Usage: run_e2e.sh <orvane binary>
 # Exits 0 when the checks pass, 1 when they fail or time out, and 77 (a skip for CTest) when
@@ -44,10 +45,11 @@ inside() {
 
     "$PYTHON" "$here/check_display.py" 20 || return 1
 
-    # Escape closes the settings the check left open; Ctrl+F widens the window to show the
-    # function panel, whose keys are then pressed through the accessibility tree.
-    xdotool key --delay 40 Escape ctrl+f || { say "FAIL: xdotool could not type"; return 1; }
-    "$PYTHON" "$here/check_functions.py" 20
+    # Escape closes the settings the check left open; the display's menu, read through the
+    # accessibility tree, widens the window to show the function panel, whose keys are then
+    # pressed through the tree.
+    xdotool key Escape || { say "FAIL: xdotool could not type"; return 1; }
+    "$PYTHON" "$here/check_functions.py" --menu 20
 }
 
 if [[ ${1:-} == --inside ]]; then

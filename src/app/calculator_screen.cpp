@@ -88,10 +88,10 @@ CalculatorScreen::CalculatorScreen(ThemeSetting themeMode,
     grid_ = new ButtonGrid(haptics, this);
     functions_ = new ButtonGrid(haptics, this, keys::Panel::functions);
     functions_->hide();
-    for (ButtonGrid* keys : {grid_, functions_}) {
-        keys->setPageColor(pageColor().rgba());
-        keys->setHapticEnabled(settings_.hapticEnabled);
-        connect(keys, &ButtonGrid::keyPressed, this, &CalculatorScreen::onButton);
+    for (ButtonGrid* pad : {grid_, functions_}) {
+        pad->setPageColor(pageColor().rgba());
+        pad->setHapticEnabled(settings_.hapticEnabled);
+        connect(pad, &ButtonGrid::keyPressed, this, &CalculatorScreen::onButton);
     }
     connect(grid_, &ButtonGrid::settingsRequested, this, &CalculatorScreen::openSettings);
     functionShortcuts_ = functionKeyShortcuts();
@@ -258,9 +258,9 @@ void CalculatorScreen::setLightness(double t) {
         return;
     }
     lightness_ = t;
-    for (ButtonGrid* keys : {grid_, functions_}) {
-        keys->setLightness(t);
-        keys->setPageColor(pageColor().rgba());
+    for (ButtonGrid* pad : {grid_, functions_}) {
+        pad->setLightness(t);
+        pad->setPageColor(pageColor().rgba());
     }
     update();
 }

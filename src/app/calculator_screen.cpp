@@ -85,14 +85,11 @@ CalculatorScreen::CalculatorScreen(ThemeSetting themeMode,
     // repaint then draws only the screen's strip and the widgets that changed.
     setAttribute(Qt::WA_OpaquePaintEvent);
     display_ = new StackDisplay(this);
+    haptics_ = haptics;
     grid_ = new ButtonGrid(haptics, this);
-    functions_ = new ButtonGrid(haptics, this, keys::Panel::functions);
-    functions_->hide();
-    for (ButtonGrid* pad : {grid_, functions_}) {
-        pad->setPageColor(pageColor().rgba());
-        pad->setHapticEnabled(settings_.hapticEnabled);
-        connect(pad, &ButtonGrid::keyPressed, this, &CalculatorScreen::onButton);
-    }
+    grid_->setPageColor(pageColor().rgba());
+    grid_->setHapticEnabled(settings_.hapticEnabled);
+    connect(grid_, &ButtonGrid::keyPressed, this, &CalculatorScreen::onButton);
     connect(grid_, &ButtonGrid::settingsRequested, this, &CalculatorScreen::openSettings);
     functionShortcuts_ = functionKeyShortcuts();
     addDesktopActions();
@@ -147,19 +144,37 @@ void CalculatorScreen::addDesktopActions() {
             [this](const QPoint& at) { menu_->popup(display_->mapToGlobal(at)); });
 }
 
-int CalculatorScreen::functionsWidth() const {
+ButtonGrid* CalculatorScreen::functions() {
+    if (functions_ == nullptr) {
+        // Made when first needed: its keys' labels and faces cost start-up time in a window
+        // that may never be wide.
+        functions_ = new ButtonGrid(haptics_, this, keys::Panel::functions);
+        functions_->hide();
+        functions_->setLightness(lightness_);
+        functions_->setPageColor(pageColor().rgba());
+        functions_->setHapticEnabled(settings_.hapticEnabled);
+        connect(functions_, &ButtonGrid::keyPressed, this, &CalculatorScreen::onButton);
+    }
+    return functions_;
+}
+
+bool CalculatorScreen::functionsShown() const noexcept {
+    return functions_ != nullptr && !functions_->isHidden();
+}
+
+int CalculatorScreen::functionsWidth() {
     const auto fn = static_cast<long long>(fullColumns(keys::Panel::functions));
     const auto kp = static_cast<long long>(fullColumns(keys::Panel::keypad));
     const long long all = fn + kp;
     // Each panel's share of the width must hold its least width.
-    const long long forFunctions = (functions_->minimumSizeHint().width() * all + fn - 1) / fn;
+    const long long forFunctions = (functions()->minimumSizeHint().width() * all + fn - 1) / fn;
     const long long forKeypad = (grid_->minimumSizeHint().width() * all + kp - 1) / kp;
     return static_cast<int>(std::max({static_cast<long long>(WideWidth), forFunctions, forKeypad}));
 }
 
 void CalculatorScreen::showFunctions(bool on) {
     QWidget* win = window();
-    if (on == !functions_->isHidden()) {
+    if (on == functionsShown()) {
         return;
     }
     // Whatever holds the screen (a scroll area) keeps its own width.
@@ -259,8 +274,10 @@ void CalculatorScreen::setLightness(double t) {
     }
     lightness_ = t;
     for (ButtonGrid* pad : {grid_, functions_}) {
-        pad->setLightness(t);
-        pad->setPageColor(pageColor().rgba());
+        if (pad != nullptr) {
+            pad->setLightness(t);
+            pad->setPageColor(pageColor().rgba());
+        }
     }
     update();
 }
@@ -275,7 +292,7 @@ void CalculatorScreen::refresh() {
                         settings_.decimalPlaces, settings_.thousandsSep);
     grid_->setInputs(gridInputs(engine_, settings_.decimalPlaces, settings_.thousandsSep));
     // A hidden panel is brought up to date when it shows.
-    if (!functions_->isHidden()) {
+    if (functionsShown()) {
         functions_->setInputs(grid_->inputs());
     }
     ++refreshCount_;
@@ -318,7 +335,9 @@ void CalculatorScreen::changeSetting(const Settings& values, Setting which) {
 void CalculatorScreen::applySetting(Setting which) {
     if (which == Setting::hapticEnabled) {
         grid_->setHapticEnabled(settings_.hapticEnabled);
-        functions_->setHapticEnabled(settings_.hapticEnabled);
+        if (functions_ != nullptr) {
+            functions_->setHapticEnabled(settings_.hapticEnabled);
+        }
     } else if (which == Setting::undoLimit) {
         engine_.setUndoLimit(settings_.undoLimit);
     }
@@ -375,11 +394,14 @@ void CalculatorScreen::resizeEvent(QResizeEvent* event) {
 }
 
 void CalculatorScreen::layoutPanels() {
-    const bool wide = width() >= functionsWidth();
+    // Below WideWidth the panel is not even made.
+    const bool wide = width() >= WideWidth && width() >= functionsWidth();
     // Side by side, both grids take the larger of their rows' minimums, so that their rows
     // line up; a narrow keypad stays as it is alone.
     grid_->setRowFloor(wide ? functions_->rowMinimums() : detail::RowHeights{});
-    functions_->setRowFloor(wide ? grid_->rowMinimums() : detail::RowHeights{});
+    if (functions_ != nullptr) {
+        functions_->setRowFloor(wide ? grid_->rowMinimums() : detail::RowHeights{});
+    }
     const ScreenLayout at =
         screenLayout(height(), grid_->minimumSizeHint().height(), panel::RowHeight, DividerHeight);
     display_->setRowCount(at.panelRows);
@@ -394,7 +416,9 @@ void CalculatorScreen::layoutPanels() {
         }
         functions_->setGeometry(0, at.keypadTop, left, at.keypadHeight);
     }
-    functions_->setVisible(wide);
+    if (functions_ != nullptr) {
+        functions_->setVisible(wide);
+    }
     grid_->setGeometry(left, at.keypadTop, width() - left, at.keypadHeight);
     const QSignalBlocker quiet(functionsAction_);
     functionsAction_->setChecked(wide);

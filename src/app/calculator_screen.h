@@ -82,11 +82,12 @@ public:
     int refreshCount() const noexcept { return refreshCount_; }
     StackDisplay* display() const noexcept { return display_; }
     ButtonGrid* grid() const noexcept { return grid_; }
-    // The function panel; hidden below functionsWidth().
-    ButtonGrid* functions() const noexcept { return functions_; }
+    // The function panel, made on first use (a narrow window starts without it); hidden below
+    // functionsWidth().
+    ButtonGrid* functions();
     // The least width at which the function panel shows: WideWidth, or more where the keys'
     // labels need it.
-    int functionsWidth() const;
+    int functionsWidth();
     static constexpr int WideWidth = 600;
     // "Functions" (Ctrl+F), checked while the panel shows: checking it widens the window to
     // show the panel, unchecking it narrows the window back to the keypad, both within the
@@ -118,6 +119,7 @@ private:
     // Places the panel, the keypad and the function panel for the current size; on resize only.
     void layoutPanels();
     void showFunctions(bool on);
+    bool functionsShown() const noexcept;
     // A function key's shortcut in `event`: its label, pressed like a keypad key.
     std::optional<std::string_view> functionShortcut(const QKeyEvent& event) const;
     void addDesktopActions();
@@ -138,6 +140,7 @@ private:
     StackDisplay* display_ = nullptr;
     ButtonGrid* grid_ = nullptr;
     ButtonGrid* functions_ = nullptr;
+    Haptics* haptics_ = nullptr;
     QAction* functionsAction_ = nullptr;
     QMenu* menu_ = nullptr;
     // The window's width before the Functions action widened it, and the width it set.

@@ -870,6 +870,8 @@ void TestCalculatorScreen::functionPanelShowsFromItsWidth() {
     QFETCH(bool, shown);
     makeScreen();
     screen_->resize(width, 640);
+    // A window that has never been wide has not made the panel (start-up time).
+    QCOMPARE(screen_->findChildren<ButtonGrid*>().size(), shown ? 2 : 1);
     QCOMPARE(screen_->functionsWidth(), CalculatorScreen::WideWidth);
     QCOMPARE(screen_->functions()->isVisible(), shown);
     QCOMPARE(screen_->functionsAction()->isChecked(), shown);

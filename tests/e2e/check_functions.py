@@ -15,6 +15,7 @@ Usage: check_functions.py [--menu] [timeout-seconds-per-wait]
 
 import subprocess
 import sys
+import time
 
 import pyatspi
 from atspi_wait import Failure, descendants, wait_until
@@ -83,14 +84,24 @@ def xdotool(*args):
 def widen_through_menu(app, focused):
     stack = wait_for("the stack panel", lambda: panel(app, "Stack"))
     x, y, width, height = extents(stack)
-    xdotool("mousemove", x + width // 2, y + height // 2, "click", 3)
     # Menus are not children of their window in the tree: a screen reader meets them by the
-    # focus of their items.
-    def item_focused():
+    # focus of their items. The right click is tried again while no item takes the focus (the
+    # settings closing over the display may take the first).
+    item = None
+    deadline = time.monotonic() + WAIT
+    while item is None:
+        if time.monotonic() > deadline:
+            raise Failure("no menu item took the focus after a right click on the display and "
+                          f"Down; focus went to {[n.name for n in focused]}")
+        xdotool("mousemove", x + width // 2, y + height // 2, "click", 3)
+        time.sleep(0.5)
         xdotool("key", "Down")
-        items = [n for n in focused if n.getRole() == pyatspi.ROLE_MENU_ITEM]
-        return (items[-1] if items else None), [n.name for n in focused]
-    item = wait_for("a menu item to take the focus after a right click and Down", item_focused)
+        try:
+            item = wait_until("a menu item to take the focus", lambda: (
+                next((n for n in reversed(focused) if n.getRole() == pyatspi.ROLE_MENU_ITEM),
+                     None), None), 3)
+        except Failure:
+            xdotool("key", "Escape")
     menu = item.parent
     names = [child.name for child in menu]
     if names != MENU_ITEMS:

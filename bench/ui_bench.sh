@@ -4,9 +4,12 @@
 # Wayland clients of sway on wlroots' headless backend. Runs are interleaved (bare, Orvane,
 # bare, Orvane, ...) and medians are printed with their ratios.
 #
-#   bench/ui_bench.sh [-w] [-b build-dir] [-n runs] [-r key-groups] [-t theme-changes]
+#   bench/ui_bench.sh [-w] [-f] [-b build-dir] [-n runs] [-r key-groups] [-t theme-changes]
 #                     [-s scale-factor] [-a name=orvane-binary]...
 #
+# -f starts every window 800x640 (-qwindowgeometry), so Orvane starts with its function panel
+# shown, and ends half of the key groups with a function key (q, w, i, l, g: √x, x², 1/x, ln,
+# log; y: yˣ) in place of an operator.
 # -w measures on Wayland with bench/wlperf (frames as sway presents them) in place of
 # bench/xperf (frames as the X server's damage reports them); windows float at their own size.
 # -s runs every program at that QT_SCALE_FACTOR (the screen grows with it, so the window fits).
@@ -26,10 +29,12 @@ scale=1
 names=(app)
 others=()
 wayland=0
-usage="usage: $0 [-w] [-b build-dir] [-n runs] [-r key-groups] [-t theme-changes] [-s scale-factor] [-a name=orvane-binary]..."
-while getopts "wb:n:r:t:s:a:" opt; do
+functions=0
+usage="usage: $0 [-w] [-f] [-b build-dir] [-n runs] [-r key-groups] [-t theme-changes] [-s scale-factor] [-a name=orvane-binary]..."
+while getopts "wfb:n:r:t:s:a:" opt; do
   case "$opt" in
     w) wayland=1 ;;
+    f) functions=1 ;;
     b) build="$OPTARG" ;;
     n) runs="$OPTARG" ;;
     r) keyGroups="$OPTARG" ;;
@@ -123,32 +128,41 @@ fi
 # digits operator" with random numbers of one to four digits, so the display keeps showing
 # numbers it has not shown before. Each run has its own sequence; every program of a run gets
 # the same one.
+# With -f, half of the groups end in a function key instead: digits, then a one-operand
+# function, then digits and yˣ.
 keySequence() { # seed
-  awk -v seed="$1" -v groups="$keyGroups" 'BEGIN {
+  awk -v seed="$1" -v groups="$keyGroups" -v functions="$functions" 'BEGIN {
     srand(seed); split("KP_Add KP_Subtract KP_Multiply KP_Divide", ops, " ")
+    split("q w i l g", unary, " ")
     for (g = 0; g < groups; ++g) {
+      fn = functions && g % 2 == 1
       for (half = 0; half < 2; ++half) {
         n = 1 + int(rand() * 4)
         for (d = 0; d < n; ++d) printf "%d ", (d == 0 ? 1 + int(rand() * 9) : int(rand() * 10))
-        printf "%s ", (half == 0 ? "Return" : ops[1 + int(rand() * 4)])
+        if (fn) printf "%s ", (half == 0 ? unary[1 + int(rand() * 5)] : "y")
+        else printf "%s ", (half == 0 ? "Return" : ops[1 + int(rand() * 4)])
       }
     }
   }'
 }
+# Window-system options for every program: with -f, a window wide enough for the panel.
+windowArgs=()
+[ "$functions" = 1 ] && windowArgs=(-qwindowgeometry 800x640)
 
 # One run: start-up and key latency, straight from fork/exec. The bare window shows each
 # key's text, the floor for a press-to-repaint on this machine.
 runStart() { # name program seed
   local keys=""
   [ "$keyGroups" -gt 0 ] && keys="$(keySequence "$3")"
-  "$perf" -k "$keys" -- "$2" 2>>"$work/stderr.log" | sed "s/^/$1 /" >>"$work/results"
+  "$perf" -k "$keys" -- "$2" "${windowArgs[@]}" 2>>"$work/stderr.log" |
+    sed "s/^/$1 /" >>"$work/results"
 }
 # One run under /usr/bin/time for the peak resident set.
 runMemory() { # name program seed
   local keys=""
   [ "$1" != bare ] && [ "$keyGroups" -gt 0 ] && keys="$(keySequence "$3")"
-  "$perf" -k "$keys" -- /usr/bin/time -f "%M" -o "$work/rss" "$2" 2>>"$work/stderr.log" \
-    >/dev/null
+  "$perf" -k "$keys" -- /usr/bin/time -f "%M" -o "$work/rss" "$2" "${windowArgs[@]}" \
+    2>>"$work/stderr.log" >/dev/null
   echo "$1 rss_kb $(tail -n1 "$work/rss")" >>"$work/results"
 }
 
@@ -205,7 +219,8 @@ label() { # name
 
 echo "Run of $startedAt; machine: $(nproc) cores, load average $(cut -d' ' -f1-3 /proc/loadavg)" \
   "(was $loadBefore at the start); $screen, QT_SCALE_FACTOR=$scale," \
-  "software rendering; $runs interleaved runs each"
+  "software rendering; $runs interleaved runs each$([ "$functions" = 1 ] &&
+  echo "; windows 800x640, function panel shown")"
 echo "Orvane: ${programs[0]}"
 for p in $(seq 1 $((count - 1))); do
   echo "${names[$p]}: ${programs[$p]}"
@@ -232,11 +247,14 @@ if [ "$keyGroups" -gt 0 ]; then
   printf '%-10s %-14s %9s %9s %8s %8s %12s %12s %7s\n' "" "" median p90 "median" "p90" \
     "CPU median" "CPU p90" presses
   printf '%-10s %-14s %9s %9s %8s %8s\n' "" "" "" "" "ratio" "ratio"
-  for kind in digits ENTER operators all; do
+  kinds=(digits ENTER operators)
+  [ "$functions" = 1 ] && kinds+=(functions)
+  for kind in "${kinds[@]}" all; do
     case "$kind" in
       digits) filter='^[0-9]$' ;;
       ENTER) filter='^Return$' ;;
       operators) filter='^KP_' ;;
+      functions) filter='^[qwilgy]$' ;;
       all) filter='.' ;;
     esac
     read -r bm bp _ < <(series bare key_us "$filter" | stats)

@@ -15,7 +15,13 @@
 #include <QAction>
 #include <QCoreApplication>
 #include <QKeyEvent>
+#include <QKeySequence>
+#include <QMenu>
 #include <QPainter>
+#include <QScreen>
+#include <QSignalBlocker>
+
+#include <algorithm>
 
 #include <algorithm>
 #include <limits>
@@ -77,6 +83,29 @@ GridInputs gridInputs(const CalculatorEngine& engine, std::int64_t decimalPlaces
     return in;
 }
 
+// The full rows' columns of a panel: the function panel's share of a wide screen is its
+// columns' share of all columns, so that the keys of both are equally wide.
+std::size_t fullColumns(keys::Panel panel) {
+    return detail::keyRows(panel, false)[detail::RowCount - 1].size();
+}
+
+// Only the function keys are routed here: the keypad's keys keep their buttons' shortcuts.
+std::vector<std::pair<QKeyCombination, std::string_view>> functionKeyShortcuts() {
+    std::vector<std::pair<QKeyCombination, std::string_view>> shortcuts;
+    for (const keys::KeyDef& key : keys::Table) {
+        if (key.place.panel != keys::Panel::functions || key.shortcut.empty()) {
+            continue;
+        }
+        const QKeySequence sequence = QKeySequence::fromString(
+            QString::fromUtf8(key.shortcut.data(), static_cast<qsizetype>(key.shortcut.size())),
+            QKeySequence::PortableText);
+        if (sequence.count() == 1) {
+            shortcuts.emplace_back(sequence[0], key.label);
+        }
+    }
+    return shortcuts;
+}
+
 } // namespace
 
 CalculatorScreen::CalculatorScreen(ThemeSetting themeMode,
@@ -94,11 +123,13 @@ CalculatorScreen::CalculatorScreen(ThemeSetting themeMode,
     // repaint then draws only the screen's strip and the widgets that changed.
     setAttribute(Qt::WA_OpaquePaintEvent);
     display_ = new StackDisplay(this);
+    haptics_ = haptics;
     grid_ = new ButtonGrid(haptics, this);
     grid_->setPageColor(pageColor().rgba());
     grid_->setHapticEnabled(settings_.hapticEnabled);
     connect(grid_, &ButtonGrid::keyPressed, this, &CalculatorScreen::onButton);
     connect(grid_, &ButtonGrid::settingsRequested, this, &CalculatorScreen::openSettings);
+    functionShortcuts_ = functionKeyShortcuts();
     addDesktopActions();
     layoutPanels();
 
@@ -163,10 +194,104 @@ void CalculatorScreen::addDesktopActions() {
     auto* settings = new QAction(QStringLiteral("Settings\u2026"), this);
     settings->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Comma));
     connect(settings, &QAction::triggered, this, &CalculatorScreen::openSettings);
-    addActions({copy, paste, settings});
-    // The same three on a right click on the display.
-    display_->setContextMenuPolicy(Qt::ActionsContextMenu);
-    display_->addActions({copy, paste, settings});
+    functionsAction_ = new QAction(QStringLiteral("Functions"), this);
+    functionsAction_->setCheckable(true);
+    functionsAction_->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_F));
+    connect(functionsAction_, &QAction::toggled, this, &CalculatorScreen::showFunctions);
+    addActions({copy, paste, functionsAction_, settings});
+    // The same on a right click on the display. The menu is made once, as the screen's child,
+    // so that screen readers find it and its items, and it takes the window's palette.
+    menu_ = new QMenu(this);
+    menu_->setAccessibleName(QStringLiteral("Display menu"));
+    menu_->setAttribute(Qt::WA_WindowPropagation);
+    menu_->addActions({copy, paste, functionsAction_, settings});
+    display_->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(display_, &QWidget::customContextMenuRequested, this,
+            [this](const QPoint& at) { menu_->popup(display_->mapToGlobal(at)); });
+}
+
+ButtonGrid* CalculatorScreen::functions() {
+    if (functions_ == nullptr) {
+        // Made when first needed: its keys' labels and faces cost start-up time in a window
+        // that may never be wide.
+        functions_ = new ButtonGrid(haptics_, this, keys::Panel::functions);
+        functions_->hide();
+        functions_->setLightness(lightness_);
+        functions_->setPageColor(pageColor().rgba());
+        functions_->setHapticEnabled(settings_.hapticEnabled);
+        connect(functions_, &ButtonGrid::keyPressed, this, &CalculatorScreen::onButton);
+    }
+    return functions_;
+}
+
+bool CalculatorScreen::functionsShown() const noexcept {
+    return functions_ != nullptr && !functions_->isHidden();
+}
+
+int CalculatorScreen::functionsWidth() {
+    const auto fn = static_cast<long long>(fullColumns(keys::Panel::functions));
+    const auto kp = static_cast<long long>(fullColumns(keys::Panel::keypad));
+    const long long all = fn + kp;
+    // Each panel's share of the width must hold its least width.
+    const long long forFunctions = (functions()->minimumSizeHint().width() * all + fn - 1) / fn;
+    const long long forKeypad = (grid_->minimumSizeHint().width() * all + kp - 1) / kp;
+    return static_cast<int>(std::max({static_cast<long long>(WideWidth), forFunctions, forKeypad}));
+}
+
+void CalculatorScreen::showFunctions(bool on) {
+    QWidget* win = window();
+    if (on == functionsShown()) {
+        return;
+    }
+    // Whatever holds the screen (a scroll area) keeps its own width.
+    const int extra = win->width() - width();
+    const QScreen* monitor = win->screen();
+    const QRect available = monitor != nullptr ? monitor->availableGeometry() : QRect();
+    const int frame = std::max(0, win->frameGeometry().width() - win->width());
+    const int least = functionsWidth();
+    int target = 0;
+    if (on) {
+        // The keypad keeps its width; the panel is added beside it.
+        const auto fn = static_cast<long long>(fullColumns(keys::Panel::functions));
+        const auto kp = static_cast<long long>(fullColumns(keys::Panel::keypad));
+        const long long keepKeypad = (static_cast<long long>(width()) * (fn + kp) + kp / 2) / kp;
+        target = std::max(least, static_cast<int>(keepKeypad)) + extra;
+        if (available.isValid()) {
+            target = std::min(target, available.width() - frame);
+        }
+        if (target - extra < least) {
+            // The screen is too narrow for both panels.
+            const QSignalBlocker quiet(functionsAction_);
+            functionsAction_->setChecked(false);
+            return;
+        }
+        narrowWindowWidth_ = win->width();
+    } else {
+        const bool untouched = win->width() == widenedWindowWidth_ && narrowWindowWidth_ > 0;
+        target = untouched ? narrowWindowWidth_ : grid_->width() + extra;
+        target = std::max(std::min(target, least - 1 + extra), win->minimumWidth());
+    }
+    widenedWindowWidth_ = on ? target : 0;
+    win->resize(target, win->height());
+    if (on && available.isValid()) {
+        // Widened to the right; where that passes the screen's edge, the window moves left.
+        const int right = win->x() + frame + target;
+        if (right > available.x() + available.width()) {
+            win->move(std::max(available.x(), available.x() + available.width() - frame - target),
+                      win->y());
+        }
+    }
+}
+
+std::optional<std::string_view> CalculatorScreen::functionShortcut(const QKeyEvent& event) const {
+    const QKeyCombination pressed(event.modifiers() & ~Qt::KeypadModifier,
+                                  static_cast<Qt::Key>(event.key()));
+    for (const auto& [combination, label] : functionShortcuts_) {
+        if (combination == pressed) {
+            return label;
+        }
+    }
+    return std::nullopt;
 }
 
 void CalculatorScreen::paste() {
@@ -215,8 +340,12 @@ void CalculatorScreen::setLightness(double t) {
         return;
     }
     lightness_ = t;
-    grid_->setLightness(t);
-    grid_->setPageColor(pageColor().rgba());
+    for (ButtonGrid* pad : {grid_, functions_}) {
+        if (pad != nullptr) {
+            pad->setLightness(t);
+            pad->setPageColor(pageColor().rgba());
+        }
+    }
     update();
 }
 
@@ -241,6 +370,10 @@ void CalculatorScreen::refresh() {
                         settings_.decimalPlaces, settings_.thousandsSep);
     display_->setAngleUnit(engine_.angleUnit());
     grid_->setInputs(gridInputs(engine_, settings_.decimalPlaces, settings_.thousandsSep));
+    // A hidden panel is brought up to date when it shows.
+    if (functionsShown()) {
+        functions_->setInputs(grid_->inputs());
+    }
     ++refreshCount_;
 }
 
@@ -285,6 +418,9 @@ void CalculatorScreen::storeSetting(Setting which) {
 void CalculatorScreen::applySetting(Setting which) {
     if (which == Setting::hapticEnabled) {
         grid_->setHapticEnabled(settings_.hapticEnabled);
+        if (functions_ != nullptr) {
+            functions_->setHapticEnabled(settings_.hapticEnabled);
+        }
     } else if (which == Setting::undoLimit) {
         engine_.setUndoLimit(settings_.undoLimit);
     } else if (which == Setting::keepStack) {
@@ -305,6 +441,17 @@ bool CalculatorScreen::eventFilter(QObject* watched, QEvent* event) {
     if (type == QEvent::KeyPress) {
         if (const auto levels = scrollLevels(*static_cast<QKeyEvent*>(event))) {
             display_->scrollBy(*levels);
+            return true;
+        }
+    }
+    if ((type == QEvent::ShortcutOverride || type == QEvent::KeyPress) && !sheet_) {
+        // A function key's shortcut presses it whether the panel shows or not; taking the
+        // override keeps the shown key's own shortcut from pressing it a second time.
+        if (const auto label = functionShortcut(*static_cast<QKeyEvent*>(event))) {
+            event->accept();
+            if (type == QEvent::KeyPress) {
+                onButton(*label);
+            }
             return true;
         }
     }
@@ -340,12 +487,34 @@ void CalculatorScreen::resizeEvent(QResizeEvent* event) {
 }
 
 void CalculatorScreen::layoutPanels() {
+    // Below WideWidth the panel is not even made.
+    const bool wide = width() >= WideWidth && width() >= functionsWidth();
+    // Side by side, both grids take the larger of their rows' minimums, so that their rows
+    // line up; a narrow keypad stays as it is alone.
+    grid_->setRowFloor(wide ? functions_->rowMinimums() : detail::RowHeights{});
+    if (functions_ != nullptr) {
+        functions_->setRowFloor(wide ? grid_->rowMinimums() : detail::RowHeights{});
+    }
     const ScreenLayout at =
         screenLayout(height(), grid_->minimumSizeHint().height(), panel::RowHeight, DividerHeight);
     display_->setRowCount(at.panelRows);
     // The divider is painted into the gap between the two.
     display_->setGeometry(0, 0, width(), at.panelHeight);
-    grid_->setGeometry(0, at.keypadTop, width(), at.keypadHeight);
+    int left = 0;
+    if (wide) {
+        const auto fn = fullColumns(keys::Panel::functions);
+        left = detail::columnEdge(width(), fn, fn + fullColumns(keys::Panel::keypad));
+        if (functions_->isHidden()) {
+            functions_->setInputs(grid_->inputs());
+        }
+        functions_->setGeometry(0, at.keypadTop, left, at.keypadHeight);
+    }
+    if (functions_ != nullptr) {
+        functions_->setVisible(wide);
+    }
+    grid_->setGeometry(left, at.keypadTop, width() - left, at.keypadHeight);
+    const QSignalBlocker quiet(functionsAction_);
+    functionsAction_->setChecked(wide);
 }
 
 QColor CalculatorScreen::pageColor() const {

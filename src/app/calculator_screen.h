@@ -4,6 +4,7 @@
 #include "engine/calculator_engine.h"
 
 #include <QColor>
+#include <QKeyCombination>
 #include <QPointer>
 #include <QWidget>
 
@@ -12,7 +13,14 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string_view>
+#include <utility>
+#include <vector>
+
+class QAction;
+class QKeyEvent;
+class QMenu;
 
 namespace orvane {
 
@@ -25,7 +33,8 @@ class SettingsSheet;
 class StackDisplay;
 class StackKeeper;
 
-// The app's one screen: the stack display, a divider and the keypad, over one engine.
+// The app's one screen: the stack display, a divider and the keypad, over one engine; a wide
+// screen shows the function panel left of the keypad, on the same rows.
 // It owns the engine and the display and haptic settings, loads them from the preferences
 // at start, takes keys from the keypad and from the physical keyboard, and opens the settings.
 // On a short screen the stack panel gives up rows first (down to two), then the keypad's rows
@@ -79,6 +88,19 @@ public:
     int refreshCount() const noexcept { return refreshCount_; }
     StackDisplay* display() const noexcept { return display_; }
     ButtonGrid* grid() const noexcept { return grid_; }
+    // The function panel, made on first use (a narrow window starts without it); hidden below
+    // functionsWidth().
+    ButtonGrid* functions();
+    // The least width at which the function panel shows: WideWidth, or more where the keys'
+    // labels need it.
+    int functionsWidth();
+    static constexpr int WideWidth = 600;
+    // "Functions" (Ctrl+F), checked while the panel shows: checking it widens the window to
+    // show the panel, unchecking it narrows the window back to the keypad, both within the
+    // screen's available area.
+    QAction* functionsAction() const noexcept { return functionsAction_; }
+    // The display's right-click menu: Copy, Paste, Functions, Settings.
+    QMenu* contextMenu() const noexcept { return menu_; }
     // The open settings sheet, or null.
     SettingsSheet* settingsSheet() const noexcept;
 
@@ -102,8 +124,12 @@ protected:
 
 private:
     void refresh();
-    // Places the panel and the keypad for the current height; on resize only.
+    // Places the panel, the keypad and the function panel for the current size; on resize only.
     void layoutPanels();
+    void showFunctions(bool on);
+    bool functionsShown() const noexcept;
+    // A function key's shortcut in `event`: its label, pressed like a keypad key.
+    std::optional<std::string_view> functionShortcut(const QKeyEvent& event) const;
     void addDesktopActions();
     void onPasted(const ClipboardText& pasted);
     // Takes the state read at start, unless a key has changed the engine since.
@@ -125,6 +151,14 @@ private:
 
     StackDisplay* display_ = nullptr;
     ButtonGrid* grid_ = nullptr;
+    ButtonGrid* functions_ = nullptr;
+    Haptics* haptics_ = nullptr;
+    QAction* functionsAction_ = nullptr;
+    QMenu* menu_ = nullptr;
+    // The window's width before the Functions action widened it, and the width it set.
+    int narrowWindowWidth_ = 0;
+    int widenedWindowWidth_ = 0;
+    std::vector<std::pair<QKeyCombination, std::string_view>> functionShortcuts_;
     QPointer<SettingsSheet> sheet_;
     std::unique_ptr<ClipboardReader> clipboard_;
     // After engine_: its last save reads the engine.

@@ -18,6 +18,7 @@
 #include <QLocale>
 #include <QScreen>
 #include <QScrollArea>
+#include <QToolTip>
 #include <QVBoxLayout>
 #include <QVariantAnimation>
 
@@ -53,6 +54,7 @@ OrvaneApp::OrvaneApp(QWidget* parent)
         }
     });
     setPalette(darkPalette_);
+    QToolTip::setPalette(darkPalette_);
 
     themeAnimation_ = new QVariantAnimation(this);
     themeAnimation_->setDuration(ThemeChangeMs);
@@ -188,6 +190,8 @@ void OrvaneApp::applyTheme() {
 void OrvaneApp::setLightness(double t) {
     lightness_ = t;
     setPalette(blendPalettes(darkPalette_, lightPalette_, t));
+    // Tooltips are windows of their own, with one palette for the whole application.
+    QToolTip::setPalette(palette());
     screen_->setLightness(t);
 }
 

@@ -106,6 +106,11 @@ QString toStoredString(ThemeSetting mode) {
 
 QPalette fusionPalette(bool dark) {
     QPalette palette = dark ? darkFusionPalette() : lightFusionPalette();
+    // Qt's own tooltip colours are a pale yellow in either theme; tooltips take the window's.
+    for (const auto group : Groups) {
+        palette.setBrush(group, QPalette::ToolTipBase, palette.brush(group, QPalette::Window));
+        palette.setBrush(group, QPalette::ToolTipText, palette.brush(group, QPalette::WindowText));
+    }
     resolveEveryRole(palette);
     return palette;
 }

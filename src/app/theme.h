@@ -17,6 +17,7 @@ QString toStoredString(ThemeSetting mode);
 
 // Qt's Fusion palette, light or dark, with every group and role set explicitly so that
 // nothing of the platform's own palette shows through when it is installed on a widget.
+// Tooltips are drawn in the window's colours.
 // Needs a QApplication (the light one comes from the Fusion style itself).
 QPalette fusionPalette(bool dark);
 

@@ -103,10 +103,12 @@ private:
 
 } // namespace
 
-ButtonGrid::ButtonGrid(Haptics* haptics, QWidget* parent)
-    : QWidget(parent) {
-    setAccessibleName(QStringLiteral("Keypad"));
-    const auto defs = detail::keyRows(inputs_.storeMode);
+ButtonGrid::ButtonGrid(Haptics* haptics, QWidget* parent, keys::Panel panel)
+    : QWidget(parent)
+    , panel_(panel) {
+    setAccessibleName(panel_ == keys::Panel::keypad ? QStringLiteral("Keypad")
+                                                    : QStringLiteral("Functions"));
+    const auto defs = detail::keyRows(panel_, inputs_.storeMode);
     for (std::size_t r = 0; r < detail::RowCount; ++r) {
         rows_[r].reserve(defs[r].size());
         for (const detail::BtnDef& def : defs[r]) {
@@ -149,7 +151,7 @@ void ButtonGrid::setHapticEnabled(bool on) {
 
 void ButtonGrid::setInputs(const GridInputs& inputs) {
     inputs_ = inputs;
-    const auto defs = detail::keyRows(inputs_.storeMode);
+    const auto defs = detail::keyRows(panel_, inputs_.storeMode);
     for (std::size_t r = 0; r < detail::RowCount; ++r) {
         for (std::size_t c = 0; c < rows_[r].size(); ++c) {
             const detail::BtnDef& def = defs[r][c];
@@ -192,11 +194,28 @@ CalcButton* ButtonGrid::button(std::string_view label) const {
 }
 
 QSize ButtonGrid::sizeHint() const {
-    return {360, 480};
+    return {panel_ == keys::Panel::keypad ? 360 : 270, 480};
 }
 
 QSize ButtonGrid::minimumSizeHint() const {
-    return {minimumWidth_, detail::minimumKeypadHeight(rowMinimums_)};
+    return {minimumWidth_, detail::minimumKeypadHeight(layoutMinimums())};
+}
+
+void ButtonGrid::setRowFloor(const detail::RowHeights& floor) {
+    if (floor == rowFloor_) {
+        return;
+    }
+    rowFloor_ = floor;
+    updateGeometry();
+    layoutKeys();
+}
+
+detail::RowHeights ButtonGrid::layoutMinimums() const {
+    detail::RowHeights least = rowMinimums_;
+    for (std::size_t r = 0; r < detail::RowCount; ++r) {
+        least[r] = std::max(least[r], rowFloor_[r]);
+    }
+    return least;
 }
 
 void ButtonGrid::resizeEvent(QResizeEvent* event) {
@@ -312,7 +331,7 @@ void ButtonGrid::placeRing() {
 
 void ButtonGrid::layoutKeys() {
     const int w = width();
-    const detail::RowEdges edges = detail::rowEdges(height(), rowMinimums_);
+    const detail::RowEdges edges = detail::rowEdges(height(), layoutMinimums());
     for (std::size_t r = 0; r < detail::RowCount; ++r) {
         const int top = edges[r];
         const int bottom = edges[r + 1];

@@ -19,13 +19,15 @@ class Haptics;
 // GridInputs after every key; the keys themselves carry no calculator state. An accepted
 // tap emits keyPressed with the key's label; a long press on AC emits settingsRequested. To
 // accessibility clients it is "Keypad", and each key has its name in words, a tooltip and its
-// availability.
+// availability. The same grid holds the function panel's keys ("Functions"), on the keypad's
+// rows, for a wide window.
 class ButtonGrid : public QWidget {
     Q_OBJECT
 
 public:
     // `haptics` may be null (no haptic taps); it must outlive the grid.
-    explicit ButtonGrid(Haptics* haptics, QWidget* parent = nullptr);
+    explicit ButtonGrid(Haptics* haptics, QWidget* parent = nullptr,
+                        keys::Panel panel = keys::Panel::keypad);
     ~ButtonGrid() override;
 
     // Whether accepted taps request a haptic impact; set when the setting changes.
@@ -52,8 +54,12 @@ public:
     // The least size at which every key's label fits inside its face at the font in force.
     // Below its height rows keep their minimum and the keypad runs past its bottom.
     QSize minimumSizeHint() const override;
-    // The least height of each row, top to bottom.
+    // The least height of each row, top to bottom, that this grid's labels need.
     const detail::RowHeights& rowMinimums() const noexcept { return rowMinimums_; }
+    // Least row heights that another grid beside this one needs: rows are laid out for the
+    // larger of the two, so that grids of the same height share their row edges.
+    void setRowFloor(const detail::RowHeights& floor);
+    keys::Panel panel() const noexcept { return panel_; }
 
 signals:
     // The label of every accepted tap (one of orvane::keys).
@@ -76,9 +82,14 @@ private:
     void placeHoldProgress();
     void moveFocus(const CalcButton* from, int key);
 
+    // The rows' least heights with the floor.
+    detail::RowHeights layoutMinimums() const;
+
+    keys::Panel panel_ = keys::Panel::keypad;
     std::array<std::vector<CalcButton*>, detail::RowCount> rows_;
     GridInputs inputs_;
     detail::RowHeights rowMinimums_{};
+    detail::RowHeights rowFloor_{};
     int minimumWidth_ = 0;
     QWidget* ring_ = nullptr;
     QWidget* hold_ = nullptr;

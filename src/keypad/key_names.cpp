@@ -64,15 +64,31 @@ std::string keyboardKeyName(std::string_view label) {
     return {};
 }
 
+namespace {
+
+// The keyboard key or shortcut that presses the key, as tooltips and descriptions give it.
+std::string pressedBy(std::string_view label) {
+    std::string key = keyboardKeyName(label);
+    if (key.empty()) {
+        key = keyShortcut(label);
+    }
+    return key;
+}
+
+// A description with the key that presses it, as every other key's tooltip carries it.
+std::string withKey(std::string sentence, std::string_view label) {
+    const std::string key = pressedBy(label);
+    return key.empty() ? sentence : sentence + " (" + key + ")";
+}
+
+} // namespace
+
 std::string keyToolTip(std::string_view label, std::string_view memoryText) {
     std::string tip(keyName(label));
     if (tip.empty()) {
         return tip;
     }
-    std::string key = keyboardKeyName(label);
-    if (key.empty()) {
-        key = keyShortcut(label);
-    }
+    const std::string key = pressedBy(label);
     if (label == k::AllClear) {
         return tip + " (" + key + "; hold for settings)";
     }
@@ -89,21 +105,21 @@ std::string keyDescription(std::string_view label, const KeyFlags& flags,
                            std::string_view memoryText) {
     if (!k::memoryIndex(label)) {
         // STO shows its armed state only by colour, CLR not at all: say it.
-        return flags.armed ? "Armed" : "";
+        return flags.armed ? withKey("Armed", label) : "";
     }
     const std::string contents = flags.memoryEmpty    ? std::string("empty")
                                  : memoryText.empty() ? std::string("holds a value")
                                                       : "holds " + std::string(memoryText);
     // The same precedence as the colours: what the key looks like is what it says first.
     if (flags.clearTarget) {
-        return "Clear target, " + contents;
+        return withKey("Clear target, " + contents, label);
     }
     if (flags.storeTarget) {
-        return "Store target, " + contents;
+        return withKey("Store target, " + contents, label);
     }
     std::string sentence = contents;
     sentence[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(sentence[0])));
-    return sentence;
+    return withKey(sentence, label);
 }
 
 } // namespace orvane::detail

@@ -29,8 +29,10 @@ std::string keyToolTip(std::string_view label, std::string_view memoryText = {})
 
 // What a screen reader adds to a memory key's name, in the order the key's colours are
 // chosen: "Clear target" (CLR armed, the register holds a value), "Store target" (STO armed),
-// then the register: "holds 1,234.5" or "empty" (so "Store target, empty", "Holds 1,234.5",
-// "Empty"). "Armed" for STO and CLR while their mode is on; empty for every other key.
+// then the register: "holds 1,234.5" or "empty", then in brackets the key that presses it (so
+// "Store target, empty (F1)", "Holds 1,234.5 (F2)", "Empty (F3)"). "Armed (S)" and "Armed (Esc)"
+// for STO and CLR while their mode is on; empty for every other key, whose description is then
+// its tooltip.
 std::string keyDescription(std::string_view label, const KeyFlags& flags,
                            std::string_view memoryText = {});
 

@@ -14,26 +14,27 @@ namespace k = orvane::keys;
 using keys::KeyDef;
 using keys::KeyId;
 
-constexpr bool onKeypad(const KeyDef& key) noexcept {
-    return key.place.panel == keys::Panel::keypad;
-}
-
-constexpr std::size_t KeypadKeyCount = [] {
+constexpr std::size_t keyCount(keys::Panel panel) {
     std::size_t n = 0;
     for (const KeyDef& key : keys::Table) {
-        n += onKeypad(key) ? 1 : 0;
+        n += key.place.panel == panel ? 1 : 0;
     }
     return n;
-}();
+}
 
-// The keypad's keys in reading order, with STO in the style it takes while armed or not.
-constexpr std::array<BtnDef, KeypadKeyCount> keypadDefs(bool storeMode) {
-    std::array<BtnDef, KeypadKeyCount> defs{};
+constexpr std::size_t KeypadKeyCount = keyCount(keys::Panel::keypad);
+constexpr std::size_t FunctionKeyCount = keyCount(keys::Panel::functions);
+
+// A panel's keys in reading order, with STO in the style it takes while armed or not.
+template <std::size_t Count>
+constexpr std::array<BtnDef, Count> panelDefs(keys::Panel panel, bool storeMode) {
+    std::array<BtnDef, Count> defs{};
     std::size_t n = 0;
     for (std::size_t row = 0; row < RowCount; ++row) {
-        for (std::size_t column = 0; column < KeypadKeyCount; ++column) {
+        for (std::size_t column = 0; column < Count; ++column) {
             for (const KeyDef& key : keys::Table) {
-                if (onKeypad(key) && key.place.row == row && key.place.column == column) {
+                if (key.place.panel == panel && key.place.row == row &&
+                    key.place.column == column) {
                     const bool armed = storeMode && key.kind == keys::KeyKind::store;
                     defs[n++] = {key.label, armed ? S::enter : key.style, key.id};
                 }
@@ -43,14 +44,15 @@ constexpr std::array<BtnDef, KeypadKeyCount> keypadDefs(bool storeMode) {
     return defs;
 }
 
-constexpr auto PlainDefs = keypadDefs(false);
-constexpr auto StoreArmedDefs = keypadDefs(true);
+constexpr auto PlainDefs = panelDefs<KeypadKeyCount>(keys::Panel::keypad, false);
+constexpr auto StoreArmedDefs = panelDefs<KeypadKeyCount>(keys::Panel::keypad, true);
+constexpr auto FunctionDefs = panelDefs<FunctionKeyCount>(keys::Panel::functions, false);
 
-// Where each row starts in the reading order, and after the last row its end.
-constexpr std::array<std::size_t, RowCount + 1> RowStarts = [] {
+// Where each row of a panel starts in its reading order, and after the last row its end.
+constexpr std::array<std::size_t, RowCount + 1> rowStarts(keys::Panel panel) {
     std::array<std::size_t, RowCount + 1> starts{};
     for (const KeyDef& key : keys::Table) {
-        if (onKeypad(key)) {
+        if (key.place.panel == panel) {
             ++starts[key.place.row + 1U];
         }
     }
@@ -58,13 +60,16 @@ constexpr std::array<std::size_t, RowCount + 1> RowStarts = [] {
         starts[r + 1] += starts[r];
     }
     return starts;
-}();
+}
+
+constexpr auto KeypadRowStarts = rowStarts(keys::Panel::keypad);
+constexpr auto FunctionRowStarts = rowStarts(keys::Panel::functions);
 
 // The rows' weights summed from the top: RowUnits[r] is the weight of the rows above row r.
 constexpr std::array<long long, RowCount + 1> RowUnits = [] {
     std::array<long long, RowCount + 1> units{};
     for (const KeyDef& key : keys::Table) {
-        if (onKeypad(key)) {
+        if (key.place.panel == keys::Panel::keypad) {
             units[key.place.row + 1U] = key.place.rowWeight;
         }
     }
@@ -117,12 +122,15 @@ int roundedRatio(long long numerator, long long denominator) noexcept {
 
 } // namespace
 
-std::array<std::span<const BtnDef>, RowCount> keyRows(bool storeMode) {
-    const auto& defs = storeMode ? StoreArmedDefs : PlainDefs;
+std::array<std::span<const BtnDef>, RowCount> keyRows(keys::Panel panel, bool storeMode) {
+    const bool functions = panel == keys::Panel::functions;
+    const BtnDef* defs = functions   ? FunctionDefs.data()
+                         : storeMode ? StoreArmedDefs.data()
+                                     : PlainDefs.data();
+    const auto& starts = functions ? FunctionRowStarts : KeypadRowStarts;
     std::array<std::span<const BtnDef>, RowCount> rows;
     for (std::size_t r = 0; r < RowCount; ++r) {
-        rows[r] =
-            std::span<const BtnDef>(defs.data() + RowStarts[r], RowStarts[r + 1] - RowStarts[r]);
+        rows[r] = std::span<const BtnDef>(defs + starts[r], starts[r + 1] - starts[r]);
     }
     return rows;
 }

@@ -48,21 +48,46 @@ inline constexpr std::uint32_t FocusRingDark = 0xFF88BBDD;
 inline constexpr std::uint32_t FocusRingLight = 0xFF1A5C9A;
 inline constexpr double FocusRingWidth = 2.0;
 
-// The keypad's rows, from the places in the key table.
-inline constexpr std::size_t RowCount = [] {
+// The number of rows of a panel, from the places in the key table.
+constexpr std::size_t panelRowCount(keys::Panel panel) noexcept {
     std::size_t rows = 0;
     for (const keys::KeyDef& key : keys::Table) {
-        if (key.place.panel == keys::Panel::keypad) {
+        if (key.place.panel == panel) {
             rows = std::max<std::size_t>(rows, key.place.row + 1U);
         }
     }
     return rows;
-}();
+}
 
-// The keypad's rows from top to bottom, each left to right, as the key table places them.
+// The keypad's rows.
+inline constexpr std::size_t RowCount = panelRowCount(keys::Panel::keypad);
+
+// The function panel stands beside the keypad on the same row grid, so its rows must be the
+// keypad's rows with the same weights.
+static_assert(
+    [] {
+        if (panelRowCount(keys::Panel::functions) != RowCount) {
+            return false;
+        }
+        for (const keys::KeyDef& a : keys::Table) {
+            for (const keys::KeyDef& b : keys::Table) {
+                if (a.place.row == b.place.row && a.place.rowWeight != b.place.rowWeight) {
+                    return false;
+                }
+            }
+        }
+        return true;
+    }(),
+    "the function panel has the keypad's rows and row weights");
+
+// A panel's rows from top to bottom, each left to right, as the key table places them.
 // Only STO's style depends on storeMode (enter while armed, action otherwise). The spans point
 // to static tables.
-std::array<std::span<const BtnDef>, RowCount> keyRows(bool storeMode);
+std::array<std::span<const BtnDef>, RowCount> keyRows(keys::Panel panel, bool storeMode);
+// The keypad's rows.
+inline std::array<std::span<const BtnDef>, RowCount> keyRows(bool storeMode) {
+    return keyRows(keys::Panel::keypad, storeMode);
+}
 
 // The top edge of row `row` (0..RowCount) in a grid of the given height: each row takes its
 // weight's share (the memory and command rows half as much as the others), and the edges are

@@ -18,10 +18,13 @@
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QMenu>
 #include <QPointer>
+#include <QScreen>
 #include <QStyleHints>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QVBoxLayout>
 
 #include <map>
 #include <memory>
@@ -144,6 +147,16 @@ private slots:
     void changesBringTheViewBackToLevelOne_data();
     void changesBringTheViewBackToLevelOne();
 
+    void functionPanelShowsFromItsWidth_data();
+    void functionPanelShowsFromItsWidth();
+    void functionRowsLineUpWithTheKeypad();
+    void functionsActionWidensAndNarrows_data();
+    void functionsActionWidensAndNarrows();
+    void functionKeysByKeyboard_data();
+    void functionKeysByKeyboard();
+    void functionKeysTapLikeKeypadKeys();
+    void contextMenuIsInTheAccessibilityTree();
+
 private:
     std::unique_ptr<QTemporaryDir> dir_;
     QString prefsPath_;
@@ -153,6 +166,8 @@ private:
     int copies_ = 0;
 
     void makeScreen(ThemeSetting mode = ThemeSetting::dark);
+    // A screen that fills its window by layout, so that resizing the window resizes it.
+    void makeLaidOutScreen(int width);
     void store(const char* key, std::int64_t v);
     void store(const char* key, bool v);
     void store(const char* key, const QString& v);
@@ -182,6 +197,16 @@ void TestCalculatorScreen::makeScreen(ThemeSetting mode) {
         mode, [this](ThemeSetting m) { themeCalls_.push_back(m); }, nullptr, window_.get());
     screen_->setGeometry(window_->rect());
     window_->show();
+}
+
+void TestCalculatorScreen::makeLaidOutScreen(int width) {
+    makeScreen();
+    auto* layout = new QVBoxLayout(window_.get());
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(screen_);
+    window_->resize(width, 640);
+    QVERIFY(QTest::qWaitForWindowExposed(window_.get()));
+    QTRY_COMPARE(screen_->width(), width);
 }
 
 void TestCalculatorScreen::store(const char* key, std::int64_t v) {
@@ -344,29 +369,29 @@ void TestCalculatorScreen::memoryKeysSayTheirValues() {
     const auto said = [&] {
         return m2->toolTip() + QStringLiteral(" | ") + iface->text(QAccessible::Description);
     };
-    QCOMPARE(said(), QStringLiteral("Memory 2 (F2): empty | Empty"));
+    QCOMPARE(said(), QStringLiteral("Memory 2 (F2): empty | Empty (F2)"));
 
     for (const char* k : {"1", "2", "3", "4", ".", "5", "ENTER", "STO", "M2"}) {
         screen_->onButton(k);
     }
-    QCOMPARE(said(), QStringLiteral("Memory 2 (F2): 1234.5 | Holds 1234.5"));
+    QCOMPARE(said(), QStringLiteral("Memory 2 (F2): 1234.5 | Holds 1234.5 (F2)"));
     screen_->onButton("STO");
-    QCOMPARE(said(), QStringLiteral("Memory 2 (F2): 1234.5 | Store target, holds 1234.5"));
+    QCOMPARE(said(), QStringLiteral("Memory 2 (F2): 1234.5 | Store target, holds 1234.5 (F2)"));
     screen_->onButton("DROP");
 
     // The display settings apply to what the keys say as they do to the stack.
     screen_->openSettings();
     SettingsSheet* sheet = screen_->settingsSheet();
     QTest::mouseClick(sheet->thousandsSwitch(), Qt::LeftButton);
-    QCOMPARE(said(), QStringLiteral("Memory 2 (F2): 1,234.5 | Holds 1,234.5"));
+    QCOMPARE(said(), QStringLiteral("Memory 2 (F2): 1,234.5 | Holds 1,234.5 (F2)"));
     QTest::mouseClick(sheet->pill(Setting::decimalPlaces, "2"), Qt::LeftButton);
-    QCOMPARE(said(), QStringLiteral("Memory 2 (F2): 1,234.50 | Holds 1,234.50"));
+    QCOMPARE(said(), QStringLiteral("Memory 2 (F2): 1,234.50 | Holds 1,234.50 (F2)"));
     sheet->close();
 
     for (const char* k : {"CLR", "M2"}) {
         screen_->onButton(k);
     }
-    QCOMPARE(said(), QStringLiteral("Memory 2 (F2): empty | Empty"));
+    QCOMPARE(said(), QStringLiteral("Memory 2 (F2): empty | Empty (F2)"));
 }
 
 void TestCalculatorScreen::shortcutsPressTheirKeys_data() {
@@ -623,14 +648,14 @@ void TestCalculatorScreen::settingsWithoutTheHold() {
     QVERIFY(screen_->settingsSheet() != nullptr);
     QTRY_VERIFY(screen_->settingsSheet() == nullptr || screen_->settingsSheet()->isVisible());
 
-    // The display's right-click menu offers the same three.
+    // The display's right-click menu offers the same three, and the function panel.
     QStringList offered;
-    for (const QAction* action : screen_->display()->actions()) {
+    for (const QAction* action : screen_->contextMenu()->actions()) {
         offered << action->text() + u' ' + action->shortcut().toString();
     }
-    QCOMPARE(offered, (QStringList{"Copy Ctrl+C", "Paste Ctrl+V",
+    QCOMPARE(offered, (QStringList{"Copy Ctrl+C", "Paste Ctrl+V", "Functions Ctrl+F",
                                    QString::fromUtf8("Settings\u2026 Ctrl+,")}));
-    QCOMPARE(screen_->display()->contextMenuPolicy(), Qt::ActionsContextMenu);
+    QCOMPARE(screen_->display()->contextMenuPolicy(), Qt::CustomContextMenu);
 }
 
 void TestCalculatorScreen::focusTravelsOverTheKeysAndSpacePresses() {
@@ -1115,6 +1140,238 @@ void TestCalculatorScreen::drgBeforeStoreArrivesIsKept() {
     QCOMPARE(screen_->engine().angleUnit(), AngleUnit::radians);
     QCOMPARE(screen_->display()->angleLabel()->text(), QStringLiteral("RAD"));
     QCOMPARE(written->readString(prefkeys::AngleUnit), std::optional<QString>("radians"));
+}
+
+void TestCalculatorScreen::functionPanelShowsFromItsWidth_data() {
+    QTest::addColumn<int>("width");
+    QTest::addColumn<bool>("shown");
+    QTest::newRow("default width") << 360 << false;
+    QTest::newRow("just below") << CalculatorScreen::WideWidth - 1 << false;
+    QTest::newRow("at the width") << CalculatorScreen::WideWidth << true;
+    QTest::newRow("wide") << 780 << true;
+}
+
+void TestCalculatorScreen::functionPanelShowsFromItsWidth() {
+    QFETCH(int, width);
+    QFETCH(bool, shown);
+    makeScreen();
+    screen_->resize(width, 640);
+    // A window that has never been wide has not made the panel (start-up time).
+    QCOMPARE(screen_->findChildren<ButtonGrid*>().size(), shown ? 2 : 1);
+    QCOMPARE(screen_->functionsWidth(), CalculatorScreen::WideWidth);
+    QCOMPARE(screen_->functions()->isVisible(), shown);
+    QCOMPARE(screen_->functionsAction()->isChecked(), shown);
+    const QRect keypad = screen_->grid()->geometry();
+    QCOMPARE(keypad.right(), width - 1);
+    if (!shown) {
+        // Alone, the keypad is exactly what it was: the whole width, its own rows.
+        ButtonGrid alone(nullptr);
+        alone.resize(keypad.size());
+        alone.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&alone));
+        QCOMPARE(keypad.left(), 0);
+        QCOMPARE(screen_->grid()->button(keys::Enter)->geometry(),
+                 alone.button(keys::Enter)->geometry());
+        return;
+    }
+    // The panel on the left, its three columns as wide as the keypad's four.
+    const QRect panel = screen_->functions()->geometry();
+    QCOMPARE(panel.left(), 0);
+    QCOMPARE(panel.right() + 1, keypad.left());
+    QCOMPARE(panel.top(), keypad.top());
+    QCOMPARE(panel.height(), keypad.height());
+    const int fnKey = screen_->functions()->button("sin")->width();
+    const int kpKey = screen_->grid()->button(keys::Enter)->width();
+    QVERIFY2(std::abs(fnKey - kpKey) <= 1,
+             qPrintable(QStringLiteral("%1 %2").arg(fnKey).arg(kpKey)));
+    // What the panel shows follows the engine, as the keypad does.
+    QVERIFY(!screen_->functions()->button("sin")->isEnabled());
+    screen_->onButton("4");
+    QVERIFY(screen_->functions()->button("sin")->isEnabled());
+}
+
+void TestCalculatorScreen::functionRowsLineUpWithTheKeypad() {
+    makeScreen();
+    // Short enough that some rows keep their least height, where the two grids' needs differ.
+    for (const int height : {640, 900, screen_->minimumSizeHint().height()}) {
+        screen_->resize(800, height);
+        for (const keys::KeyDef& fn : keys::Table) {
+            if (fn.place.panel != keys::Panel::functions) {
+                continue;
+            }
+            for (const keys::KeyDef& kp : keys::Table) {
+                if (kp.place.panel == keys::Panel::keypad && kp.place.row == fn.place.row) {
+                    const QRect a = screen_->functions()->button(fn.label)->geometry();
+                    const QRect b = screen_->grid()->button(kp.label)->geometry();
+                    QCOMPARE(a.top(), b.top());
+                    QCOMPARE(a.height(), b.height());
+                }
+            }
+        }
+    }
+}
+
+void TestCalculatorScreen::functionsActionWidensAndNarrows_data() {
+    QTest::addColumn<int>("width");
+    QTest::newRow("default width") << 360;
+    QTest::newRow("the screen stops the widening") << 520;
+}
+
+void TestCalculatorScreen::functionsActionWidensAndNarrows() {
+    QFETCH(int, width);
+    makeLaidOutScreen(width);
+    const QRect available = window_->screen()->availableGeometry();
+    QAction* functions = screen_->functionsAction();
+    QCOMPARE(functions->text(), QStringLiteral("Functions"));
+    QVERIFY(functions->isCheckable());
+    QVERIFY(!functions->isChecked());
+    const int keypad = screen_->grid()->width();
+
+    functions->trigger();
+    QTRY_VERIFY(screen_->functions()->isVisible());
+    QVERIFY(functions->isChecked());
+    QVERIFY(window_->width() <= available.width());
+    QVERIFY(window_->frameGeometry().right() <= available.right());
+    if (width * 7 / 4 <= available.width()) {
+        // The keypad keeps its width; the panel comes beside it.
+        QVERIFY(std::abs(screen_->grid()->width() - keypad) <= 1);
+    } else {
+        QCOMPARE(window_->frameGeometry().width(), available.width());
+    }
+
+    functions->trigger();
+    QTRY_VERIFY(!screen_->functions()->isVisible());
+    QVERIFY(!functions->isChecked());
+    QCOMPARE(window_->width(), width);
+    QCOMPARE(screen_->grid()->width(), keypad);
+
+    // Ctrl+F does the same.
+    QVERIFY(QTest::qWaitForWindowActive(window_.get()));
+    QTest::keyClick(window_.get(), Qt::Key_F, Qt::ControlModifier);
+    QTRY_VERIFY(screen_->functions()->isVisible());
+    QTest::keyClick(window_.get(), Qt::Key_F, Qt::ControlModifier);
+    QTRY_VERIFY(!screen_->functions()->isVisible());
+}
+
+void TestCalculatorScreen::functionKeysByKeyboard_data() {
+    QTest::addColumn<int>("width");
+    QTest::addColumn<QStringList>("before");
+    QTest::addColumn<int>("key");
+    QTest::addColumn<int>("modifiers");
+    QTest::addColumn<QString>("after");
+
+    const int none = Qt::NoModifier;
+    const int alt = Qt::AltModifier;
+    // Each runs with the panel hidden and shown: shown, the key's own shortcut must not press
+    // it a second time (16 Q gives 4, not 2).
+    for (const int width : {360, 800}) {
+        const QByteArray panel = width < CalculatorScreen::WideWidth ? "hidden: " : "shown: ";
+        const auto row = [&](const char* name) -> QTestData& {
+            return QTest::newRow(panel + name);
+        };
+        row("Q square root") << width << QStringList{"1", "6", "ENTER"} << int(Qt::Key_Q) << none
+                             << "4";
+        row("Q pushes the typed number first")
+            << width << QStringList{"1", "6"} << int(Qt::Key_Q) << none << "4";
+        row("Y power") << width << QStringList{"2", "ENTER", "3"} << int(Qt::Key_Y) << none << "8";
+        row("Alt+Y root") << width << QStringList{"2", "7", "ENTER", "3"} << int(Qt::Key_Y) << alt
+                          << "3";
+        row("Alt+S sine in degrees")
+            << width << QStringList{"3", "0"} << int(Qt::Key_S) << alt << "0.5";
+        row("Alt+Shift+C inverse cosine") << width << QStringList{"0", ".", "5"} << int(Qt::Key_C)
+                                          << int(Qt::AltModifier | Qt::ShiftModifier) << "60";
+        row("W square") << width << QStringList{"9"} << int(Qt::Key_W) << none << "81";
+        row("I reciprocal") << width << QStringList{"4"} << int(Qt::Key_I) << none << "0.25";
+        row("G common logarithm") << width << QStringList{"1", "0", "0", "0"} << int(Qt::Key_G)
+                                  << none << "3";
+        row("Alt+G ten to the X") << width << QStringList{"2"} << int(Qt::Key_G) << alt << "100";
+        row("P pi") << width << QStringList{} << int(Qt::Key_P) << none << "3.14159";
+        row("D percent change") << width << QStringList{"5", "0", "ENTER", "7", "5"}
+                                << int(Qt::Key_D) << none << "50 50";
+        row("Ctrl+L last X") << width << QStringList{"2", "ENTER", "3", "+"} << int(Qt::Key_L)
+                             << int(Qt::ControlModifier) << "3 5";
+        row("% typed") << width << QStringList{"2", "0", "0", "ENTER", "1", "5"}
+                       << int(Qt::Key_Percent) << none << "30 200";
+        // The keyboard ignores what the keys show, as for the keypad's keys: on an empty stack
+        // the engine does nothing.
+        row("sine of nothing") << width << QStringList{} << int(Qt::Key_S) << alt << "";
+    }
+}
+
+void TestCalculatorScreen::functionKeysByKeyboard() {
+    QFETCH(int, width);
+    QFETCH(QStringList, before);
+    QFETCH(int, key);
+    QFETCH(int, modifiers);
+    QFETCH(QString, after);
+
+    makeLaidOutScreen(width);
+    QCOMPARE(screen_->functions()->isVisible(), width >= CalculatorScreen::WideWidth);
+    QVERIFY(QTest::qWaitForWindowActive(window_.get()));
+    for (const QString& k : before) {
+        screen_->onButton(k.toStdString());
+    }
+    if (key == Qt::Key_Percent) {
+        QTest::keyClick(window_.get(), '%');
+    } else {
+        QTest::keyClick(window_.get(), Qt::Key(key), Qt::KeyboardModifiers(modifiers));
+    }
+    QStringList state;
+    for (const double v : screen_->engine().stack()) {
+        state << QString::number(v);
+    }
+    QCOMPARE(state.join(u' '), after);
+}
+
+void TestCalculatorScreen::functionKeysTapLikeKeypadKeys() {
+    makeScreen();
+    screen_->resize(800, 640);
+    ButtonGrid* panel = screen_->functions();
+    for (const char* k : {"2", "ENTER", "3"}) {
+        screen_->onButton(k);
+    }
+    const int refreshes = screen_->refreshCount();
+    QTest::mouseClick(panel->button("y\u02E3"), Qt::LeftButton);
+    QCOMPARE(screen_->refreshCount(), refreshes + 1);
+    QCOMPARE(screen_->engine().stack().top(), 8.0);
+    // Tooltips and the accessibility tree give the keys' shortcuts.
+    CalcButton* sine = panel->button("sin");
+    QCOMPARE(sine->toolTip(), QStringLiteral("Sine (Alt+S)"));
+    QAccessibleInterface* iface = QAccessible::queryAccessibleInterface(sine);
+    QCOMPARE(iface->text(QAccessible::Name), QStringLiteral("Sine"));
+    QAccessibleActionInterface* actions = iface->actionInterface();
+    QVERIFY(actions != nullptr);
+    QCOMPARE(actions->keyBindingsForAction(QAccessibleActionInterface::pressAction()),
+             QStringList{QKeySequence(Qt::ALT | Qt::Key_S).toString(QKeySequence::NativeText)});
+    QCOMPARE(QAccessible::queryAccessibleInterface(panel)->text(QAccessible::Name),
+             QStringLiteral("Functions"));
+}
+
+void TestCalculatorScreen::contextMenuIsInTheAccessibilityTree() {
+    makeScreen();
+    QMenu* menu = screen_->contextMenu();
+    QCOMPARE(menu->parentWidget(), screen_.data());
+    QAccessibleInterface* iface = QAccessible::queryAccessibleInterface(menu);
+    QVERIFY(iface != nullptr);
+    QCOMPARE(iface->role(), QAccessible::PopupMenu);
+    QStringList items;
+    for (int i = 0; i < iface->childCount(); ++i) {
+        QAccessibleInterface* item = iface->child(i);
+        items << item->text(QAccessible::Name);
+        QCOMPARE(item->role(), QAccessible::MenuItem);
+        QCOMPARE(item->parent()->object(), menu);
+    }
+    QCOMPARE(items, (QStringList{QStringLiteral("Copy"), QStringLiteral("Paste"),
+                                 QStringLiteral("Functions"), QStringLiteral("Settings\u2026")}));
+    QVERIFY(iface->child(2)->state().checkable);
+
+    // A right click on the display opens it; its Functions item shows the panel.
+    QVERIFY(QTest::qWaitForWindowExposed(window_.get()));
+    QContextMenuEvent click(QContextMenuEvent::Mouse, QPoint(20, 20),
+                            screen_->display()->mapToGlobal(QPoint(20, 20)));
+    QApplication::sendEvent(screen_->display(), &click);
+    QTRY_VERIFY(menu->isVisible());
+    menu->close();
 }
 
 QTEST_MAIN(TestCalculatorScreen)

@@ -10,10 +10,12 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QMenu>
 #include <QScreen>
 #include <QScrollArea>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QToolTip>
 
 #include <memory>
 
@@ -120,6 +122,22 @@ void TestOrvaneApp::startsDarkThenTakesStoredTheme() {
         app_->screen()->grab().toImage().pixelColor(app_->width() / 2, app_->height() - 1);
     QCOMPARE(bg, pageBackground(dark));
     QCOMPARE(app_->palette().color(QPalette::Window), fusionPalette(dark).color(QPalette::Window));
+
+    // The display's menu and the tooltips, windows of their own, take the theme's colours.
+    const auto darkish = [](const QColor& c) { return c.lightness() < 128; };
+    QMenu* menu = app_->screen()->contextMenu();
+    QCOMPARE(menu->palette().color(QPalette::Window), fusionPalette(dark).color(QPalette::Window));
+    QCOMPARE(menu->palette().color(QPalette::WindowText),
+             fusionPalette(dark).color(QPalette::WindowText));
+    menu->popup(app_->mapToGlobal(QPoint(10, 10)));
+    QTRY_VERIFY(menu->isVisible());
+    const QImage drawn = menu->grab().toImage();
+    QCOMPARE(darkish(drawn.pixelColor(drawn.width() / 2, drawn.height() - 3)), dark);
+    menu->close();
+    QCOMPARE(darkish(QToolTip::palette().color(QPalette::ToolTipBase)), dark);
+    QCOMPARE(darkish(QToolTip::palette().color(QPalette::ToolTipText)), !dark);
+    QCOMPARE(QToolTip::palette().color(QPalette::ToolTipBase),
+             fusionPalette(dark).color(QPalette::Window));
 }
 
 void TestOrvaneApp::themeChangeIsAnimated() {

@@ -131,9 +131,10 @@ void TestTheme::palettesHaveTheirLightness() {
     QCOMPARE(dark.color(QPalette::Window), QColor(50, 50, 50));
     QCOMPARE(dark.color(QPalette::WindowText), QColor(240, 240, 240));
 
-    const QPalette::ColorRole surfaces[] = {QPalette::Window, QPalette::Base, QPalette::Button};
-    const QPalette::ColorRole texts[] = {QPalette::WindowText, QPalette::Text,
-                                         QPalette::ButtonText};
+    const QPalette::ColorRole surfaces[] = {QPalette::Window, QPalette::Base, QPalette::Button,
+                                            QPalette::ToolTipBase};
+    const QPalette::ColorRole texts[] = {QPalette::WindowText, QPalette::Text, QPalette::ButtonText,
+                                         QPalette::ToolTipText};
     for (const auto group : {QPalette::Active, QPalette::Inactive}) {
         for (std::size_t i = 0; i < std::size(surfaces); ++i) {
             const int darkSurface = dark.color(group, surfaces[i]).lightness();

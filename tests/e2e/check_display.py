@@ -283,8 +283,8 @@ def check():
     # One value on the stack: Add cannot run, and an empty register ignores taps.
     if available(add):
         raise Failure("Add reads as available with one value on the stack")
-    if available(memory1) or memory1.description != "Empty":
-        raise Failure(f"Memory 1 should be unavailable and 'Empty', "
+    if available(memory1) or memory1.description != "Empty (F1)":
+        raise Failure(f"Memory 1 should be unavailable and 'Empty (F1)', "
                       f"reads {memory1.description!r}, available={available(memory1)}")
 
     # Keys without a typing key give their shortcut as the Press action's key binding.

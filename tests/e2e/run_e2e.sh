@@ -2,7 +2,9 @@
 # Drives the real orvane binary from outside. On a virtual X server, with a D-Bus session and
 # an accessibility bus of its own and HOME/XDG folders in a temporary directory, it types
 # "1 2 Return 3 +" with xdotool, then check_display.py reads the display back, presses keys
-# through the accessibility tree, and opens the settings sheet to read and change its choices.
+# through the accessibility tree, and opens the settings sheet to read and change its choices;
+# then check_functions.py opens the display's menu, presses its Functions item through the tree
+# and presses function keys on the panel that shows.
 #
 # Usage: run_e2e.sh <orvane binary>
 # Exits 0 when the checks pass, 1 when they fail or time out, and 77 (a skip for CTest) when
@@ -41,7 +43,13 @@ inside() {
     wait_until "the keyboard focus on the Orvane window" 10 window_focused || return 1
     xdotool key --delay 40 1 2 Return 3 plus || { say "FAIL: xdotool could not type"; return 1; }
 
-    "$PYTHON" "$here/check_display.py" 20
+    "$PYTHON" "$here/check_display.py" 20 || return 1
+
+    # Escape closes the settings the check left open; the display's menu, read through the
+    # accessibility tree, widens the window to show the function panel, whose keys are then
+    # pressed through the tree.
+    xdotool key Escape || { say "FAIL: xdotool could not type"; return 1; }
+    "$PYTHON" "$here/check_functions.py" --menu 20
 }
 
 if [[ ${1:-} == --inside ]]; then

@@ -6,7 +6,9 @@
 #  - with QT_QPA_PLATFORM=wayland and no stored settings: the window must come as a 360x640
 #    xdg-shell window with the app id org.orvane.Orvane and show the dark page on a grim
 #    capture; wtype types "1 2 Return 3 +", then check_display.py --wayland reads the display
-#    back, presses keys through the accessibility tree and changes the settings there;
+#    back, presses keys through the accessibility tree and changes the settings there; Escape
+#    closes them, Ctrl+F widens the window to show the function panel, and check_functions.py
+#    presses function keys on it through the tree and reads the results;
 #  - with only WAYLAND_DISPLAY to go by (no QT_QPA_PLATFORM, no DISPLAY) and "light" stored:
 #    the app must pick Wayland itself, with the same app id, and show the light page;
 #  - with "system" stored and a stand-in desktop portal (stand_in_portal.py): the page must
@@ -228,6 +230,9 @@ inside() {
     expect_page dark "$DARK_PAGE" || return 1
     wtype 12 -k Return 3+ || { say "FAIL: wtype could not type"; return 1; }
     "$PYTHON" "$here/check_display.py" --wayland 20 || return 1
+    # Escape closes the settings; Ctrl+F widens the window to show the function panel.
+    wtype -k Escape -M ctrl f -m ctrl || { say "FAIL: wtype could not type"; return 1; }
+    "$PYTHON" "$here/check_functions.py" 20 || return 1
     stop_process "$app"
 
     mkdir -p "$work/config-light/Orvane"

@@ -78,6 +78,8 @@ private slots:
     void refusedKeyShowsNoPress();
 
     void rowsFillTheHeight();
+    void functionPanelHoldsTheFunctionKeys();
+    void rowFloorAlignsTwoGrids();
     void labelsStayInsideTheirFaces_data();
     void labelsStayInsideTheirFaces();
     void storeKeyTakesEnterStyleWhileArmed();
@@ -206,27 +208,28 @@ void TestButtonGrid::memoryKeysDescribeTheirRegisters() {
     const auto description = [this](std::string_view label) {
         return QAccessible::queryAccessibleInterface(key(label))->text(QAccessible::Description);
     };
-    QCOMPARE(description(k::M1), QStringLiteral("Empty"));
+    // Each says its register, then its shortcut as every other key's description does.
+    QCOMPARE(description(k::M1), QStringLiteral("Empty (F1)"));
 
     GridInputs in = depth(1);
     in.memoryHeld[0] = true;
     in.memoryTexts[0] = "0.00";
     grid_->setInputs(in);
-    QCOMPARE(description(k::M1), QStringLiteral("Holds 0.00"));
+    QCOMPARE(description(k::M1), QStringLiteral("Holds 0.00 (F1)"));
     QCOMPARE(key(k::M1)->toolTip(), QStringLiteral("Memory 1 (F1): 0.00"));
     QCOMPARE(key(k::M2)->toolTip(), QStringLiteral("Memory 2 (F2): empty"));
-    QCOMPARE(description(k::M2), QStringLiteral("Empty"));
+    QCOMPARE(description(k::M2), QStringLiteral("Empty (F2)"));
 
     in.storeMode = true;
     grid_->setInputs(in);
-    QCOMPARE(description(k::M1), QStringLiteral("Store target, holds 0.00"));
-    QCOMPARE(description(k::M2), QStringLiteral("Store target, empty"));
+    QCOMPARE(description(k::M1), QStringLiteral("Store target, holds 0.00 (F1)"));
+    QCOMPARE(description(k::M2), QStringLiteral("Store target, empty (F2)"));
 
     in.storeMode = false;
     in.clearMode = true;
     grid_->setInputs(in);
-    QCOMPARE(description(k::M1), QStringLiteral("Clear target, holds 0.00"));
-    QCOMPARE(description(k::M2), QStringLiteral("Empty"));
+    QCOMPARE(description(k::M1), QStringLiteral("Clear target, holds 0.00 (F1)"));
+    QCOMPARE(description(k::M2), QStringLiteral("Empty (F2)"));
     QVERIFY(QAccessible::queryAccessibleInterface(key(k::M2))->state().disabled);
 }
 
@@ -347,6 +350,65 @@ void TestButtonGrid::rowsFillTheHeight() {
     QCOMPARE(key(k::Add)->geometry().right(), 362);
     QCOMPARE(key(k::M6)->geometry().right(), 362);
     QCOMPARE(key(k::Enter)->geometry().top(), key(k::Undo)->geometry().bottom() + 1);
+}
+
+void TestButtonGrid::functionPanelHoldsTheFunctionKeys() {
+    ButtonGrid panel(haptics_.get(), nullptr, keys::Panel::functions);
+    Log sent;
+    connect(&panel, &ButtonGrid::keyPressed, this,
+            [&sent](std::string_view label) { sent.emplace_back(label); });
+    panel.setHapticEnabled(true);
+    panel.resize(270, 600);
+    panel.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&panel));
+    QCOMPARE(QAccessible::queryAccessibleInterface(&panel)->text(QAccessible::Name),
+             QStringLiteral("Functions"));
+    QVERIFY(panel.button(k::Enter) == nullptr);
+    // The keypad's row grid: the same rows at the same heights.
+    QCOMPARE(panel.button("LASTx")->geometry(), QRect(0, 0, 90, 50));
+    QCOMPARE(panel.button("sin")->geometry(), QRect(0, 100, 90, 100));
+    QCOMPARE(panel.button("1/x")->geometry(), QRect(180, 500, 90, 100));
+
+    // Enablement from the same inputs; a tap sends its label after the haptic.
+    QVERIFY(!panel.button("sin")->isEnabled());
+    QVERIFY(!panel.button("LASTx")->isEnabled());
+    QVERIFY(panel.button("\u03C0")->isEnabled());
+    GridInputs in = depth(1);
+    in.lastXHeld = true;
+    panel.setInputs(in);
+    QVERIFY(panel.button("sin")->isEnabled());
+    QVERIFY(!panel.button("y\u02E3")->isEnabled());
+    QVERIFY(panel.button("LASTx")->isEnabled());
+    QTest::mouseClick(panel.button("sin"), Qt::LeftButton);
+    QCOMPARE(sent, Log{"sin"});
+    QCOMPARE(log_, Log{"haptic"});
+}
+
+void TestButtonGrid::rowFloorAlignsTwoGrids() {
+    // Grids side by side take the larger of their rows' least heights (π needs a taller row
+    // than the command row beside it), so their rows line up also at the least height.
+    ButtonGrid panel(nullptr, nullptr, keys::Panel::functions);
+    const int alone = grid_->minimumSizeHint().height();
+    grid_->setRowFloor(panel.rowMinimums());
+    panel.setRowFloor(grid_->rowMinimums());
+    const int least = grid_->minimumSizeHint().height();
+    QVERIFY(least > alone);
+    QCOMPARE(panel.minimumSizeHint().height(), least);
+    grid_->resize(360, least);
+    panel.resize(270, least);
+    panel.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&panel));
+    const auto keypadRows = detail::keyRows(false);
+    const auto panelRows = detail::keyRows(keys::Panel::functions, false);
+    for (std::size_t r = 0; r < detail::RowCount; ++r) {
+        const QRect a = key(keypadRows[r][0].label)->geometry();
+        const QRect b = panel.button(panelRows[r][0].label)->geometry();
+        QCOMPARE(a.top(), b.top());
+        QCOMPARE(a.height(), b.height());
+    }
+
+    grid_->setRowFloor({});
+    QCOMPARE(grid_->minimumSizeHint().height(), alone);
 }
 
 void TestButtonGrid::labelsStayInsideTheirFaces_data() {

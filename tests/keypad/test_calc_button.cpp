@@ -206,18 +206,18 @@ void TestCalcButton::keyIsNamedInWords() {
 void TestCalcButton::memoryKeyDescriptionFollowsFlags() {
     QAccessibleInterface* iface = accessible(button_.get());
     QCOMPARE(iface->text(QAccessible::Name), QStringLiteral("Memory 4"));
-    QCOMPARE(iface->text(QAccessible::Description), QStringLiteral("Holds a value"));
+    QCOMPARE(iface->text(QAccessible::Description), QStringLiteral("Holds a value (F4)"));
     button_->setMemoryText("42");
-    QCOMPARE(iface->text(QAccessible::Description), QStringLiteral("Holds 42"));
+    QCOMPARE(iface->text(QAccessible::Description), QStringLiteral("Holds 42 (F4)"));
     QCOMPARE(button_->toolTip(), QStringLiteral("Memory 4 (F4): 42"));
     button_->setMemoryText("");
 
     button_->setFlags(KeyFlags{.memoryEmpty = true});
-    QCOMPARE(iface->text(QAccessible::Description), QStringLiteral("Empty"));
+    QCOMPARE(iface->text(QAccessible::Description), QStringLiteral("Empty (F4)"));
     QVERIFY(iface->state().disabled);
 
     button_->setFlags(KeyFlags{.storeTarget = true, .memoryEmpty = true});
-    QCOMPARE(iface->text(QAccessible::Description), QStringLiteral("Store target, empty"));
+    QCOMPARE(iface->text(QAccessible::Description), QStringLiteral("Store target, empty (F4)"));
     QVERIFY(!iface->state().disabled);
 
     // A memory key that becomes another key stops describing a register.

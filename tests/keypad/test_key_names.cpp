@@ -106,6 +106,13 @@ void TestKeyNames::toolTips_data() {
     QTest::newRow("swap by shortcut") << q(k::Swap) << "Swap (X)";
     QTest::newRow("roll by shortcut") << q(k::Roll) << "Roll (R)";
     QTest::newRow("memory key says its register is empty") << q(k::M4) << "Memory 4 (F4): empty";
+    QTest::newRow("sine by Alt") << q("sin") << "Sine (Alt+S)";
+    QTest::newRow("inverse cosine by Alt and Shift")
+        << q("cos\u207B\u00B9") << "Inverse cosine (Alt+Shift+C)";
+    QTest::newRow("square root by letter") << q("\u221Ax") << "Square root (Q)";
+    QTest::newRow("percent typed") << q("%") << "Percent (%)";
+    QTest::newRow("factorial typed") << q("x!") << "Factorial (!)";
+    QTest::newRow("last X by Control") << q("LASTx") << "Last X (Ctrl+L)";
     QTest::newRow("unknown label") << "x"
                                    << "";
 }
@@ -174,30 +181,31 @@ void TestKeyNames::descriptions_data() {
     const KeyFlags clearTarget{.clearTarget = true};
     const KeyFlags armed{.armed = true};
 
-    QTest::newRow("empty register") << q(k::M1) << empty << "Empty"
+    QTest::newRow("empty register") << q(k::M1) << empty << "Empty (F1)"
                                     << "";
-    QTest::newRow("register holding a value") << q(k::M2) << KeyFlags{} << "Holds 1,234.5"
+    QTest::newRow("register holding a value") << q(k::M2) << KeyFlags{} << "Holds 1,234.5 (F2)"
                                               << "1,234.5";
-    QTest::newRow("register holding an error") << q(k::M2) << KeyFlags{} << "Holds Error"
+    QTest::newRow("register holding an error") << q(k::M2) << KeyFlags{} << "Holds Error (F2)"
                                                << "Error";
-    QTest::newRow("register whose value was not given") << q(k::M2) << KeyFlags{} << "Holds a value"
-                                                        << "";
+    QTest::newRow("register whose value was not given")
+        << q(k::M2) << KeyFlags{} << "Holds a value (F2)"
+        << "";
     QTest::newRow("empty register under STO")
-        << q(k::M3) << emptyStoreTarget << "Store target, empty"
+        << q(k::M3) << emptyStoreTarget << "Store target, empty (F3)"
         << "";
     QTest::newRow("full register under STO")
-        << q(k::M4) << fullStoreTarget << "Store target, holds -7"
+        << q(k::M4) << fullStoreTarget << "Store target, holds -7 (F4)"
         << "-7";
     QTest::newRow("full register under CLR")
-        << q(k::M5) << clearTarget << "Clear target, holds 1e+21"
+        << q(k::M5) << clearTarget << "Clear target, holds 1e+21 (F5)"
         << "1e+21";
     QTest::newRow("operator says nothing") << q(k::Divide) << KeyFlags{.disabled = true} << ""
                                            << "";
     QTest::newRow("STO says nothing while not armed") << q(k::Store) << KeyFlags{} << ""
                                                       << "";
-    QTest::newRow("armed STO says so") << q(k::Store) << armed << "Armed"
+    QTest::newRow("armed STO says so") << q(k::Store) << armed << "Armed (S)"
                                        << "";
-    QTest::newRow("armed CLR says so") << q(k::Clear) << armed << "Armed"
+    QTest::newRow("armed CLR says so") << q(k::Clear) << armed << "Armed (Esc)"
                                        << "";
 }
 

@@ -57,6 +57,7 @@ class TestKeyRules : public QObject {
 
 private slots:
     void rowsHoldEveryLabelOnceInTheirOrder();
+    void functionRowsHoldTheFunctionKeys();
     void storeKeyTakesEnterStyleWhileArmed();
 
     void disabledKeys_data();
@@ -78,6 +79,33 @@ private slots:
 
     void blendHitsBothEndsExactly();
 };
+
+void TestKeyRules::functionRowsHoldTheFunctionKeys() {
+    // Related functions share a row: the trigonometry and its inverses, the exponentials over
+    // their logarithms, the powers and roots.
+    const std::vector<LabelList> expected = {
+        {"LASTx", "%", "\u0394%"},
+        {"\u03C0", "x!", "DRG"},
+        {"sin", "cos", "tan"},
+        {"sin\u207B\u00B9", "cos\u207B\u00B9", "tan\u207B\u00B9"},
+        {"e\u02E3", "10\u02E3", "y\u02E3"},
+        {"ln", "log", "\u02E3\u221Ay"},
+        {"x\u00B2", "\u221Ax", "1/x"},
+    };
+    // Armed STO changes nothing here.
+    for (const bool storeMode : {false, true}) {
+        const auto rows = detail::keyRows(keys::Panel::functions, storeMode);
+        for (std::size_t r = 0; r < detail::RowCount; ++r) {
+            LabelList labels;
+            for (const auto& def : rows[r]) {
+                labels.push_back(def.label);
+                QCOMPARE(keys::keyDef(def.id).place.panel, keys::Panel::functions);
+                QCOMPARE(int(keys::keyDef(def.id).place.rowWeight), detail::rowWeight(r));
+            }
+            QVERIFY2(labels == expected[r], qPrintable(QStringLiteral("row %1").arg(r + 1)));
+        }
+    }
+}
 
 void TestKeyRules::rowsHoldEveryLabelOnceInTheirOrder() {
     const auto rows = detail::keyRows(false);

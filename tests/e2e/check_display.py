@@ -236,6 +236,10 @@ def check_settings(app, row1, announced_checks):
     press(find(app, "Radians", pyatspi.ROLE_RADIO_BUTTON))
     wait_for("the display's corner to read the angle unit radians",
              lambda: (angle_unit(app) == "Angle unit: radians", angle_unit(app)))
+    # Degrees again, for the checks that run after this one.
+    press(find(app, "Degrees", pyatspi.ROLE_RADIO_BUTTON))
+    wait_for("the display's corner to read the angle unit degrees again",
+             lambda: (angle_unit(app) == "Angle unit: degrees", angle_unit(app)))
 
     action = separator.queryAction()
     names = [action.getName(i) for i in range(action.nActions)]

@@ -64,8 +64,8 @@ std::optional<std::int64_t> scrollLevels(const QKeyEvent& event) {
     return std::nullopt;
 }
 
-GridInputs gridInputs(const CalculatorEngine& engine, std::int64_t decimalPlaces,
-                      bool thousandsSep) {
+GridInputs gridInputs(const CalculatorEngine& engine, std::int64_t decimalPlaces, bool thousandsSep,
+                      Notation notation) {
     GridInputs in;
     in.storeMode = engine.storeMode();
     in.clearMode = engine.clearMode();
@@ -77,7 +77,7 @@ GridInputs gridInputs(const CalculatorEngine& engine, std::int64_t decimalPlaces
     for (std::size_t i = 0; i < memory.size(); ++i) {
         in.memoryHeld[i] = memory[i].has_value();
         if (memory[i]) {
-            in.memoryTexts[i] = fmt(decimalPlaces, thousandsSep, *memory[i]);
+            in.memoryTexts[i] = fmt(notation, decimalPlaces, thousandsSep, *memory[i]);
         }
     }
     return in;
@@ -141,7 +141,7 @@ CalculatorScreen::CalculatorScreen(ThemeSetting themeMode,
         const Settings stored = readSettings(store);
         for (const Setting which :
              {Setting::decimalPlaces, Setting::thousandsSep, Setting::hapticEnabled,
-              Setting::undoLimit, Setting::angleUnit}) {
+              Setting::undoLimit, Setting::angleUnit, Setting::notation}) {
             if (!touched_.test(static_cast<std::size_t>(which))) {
                 copySetting(settings_, stored, which);
                 applySetting(which);
@@ -367,9 +367,10 @@ void CalculatorScreen::onButton(std::string_view label) {
 
 void CalculatorScreen::refresh() {
     display_->setInputs(engine_.stack(), engine_.buffer(), engine_.entering(),
-                        settings_.decimalPlaces, settings_.thousandsSep);
+                        settings_.decimalPlaces, settings_.thousandsSep, settings_.notation);
     display_->setAngleUnit(engine_.angleUnit());
-    grid_->setInputs(gridInputs(engine_, settings_.decimalPlaces, settings_.thousandsSep));
+    grid_->setInputs(
+        gridInputs(engine_, settings_.decimalPlaces, settings_.thousandsSep, settings_.notation));
     // A hidden panel is brought up to date when it shows.
     if (functionsShown()) {
         functions_->setInputs(grid_->inputs());

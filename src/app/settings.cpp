@@ -29,6 +29,9 @@ void copySetting(Settings& to, const Settings& from, Setting which) {
     case Setting::angleUnit:
         to.angleUnit = from.angleUnit;
         return;
+    case Setting::notation:
+        to.notation = from.notation;
+        return;
     }
 }
 
@@ -54,6 +57,28 @@ AngleUnit angleUnitFromString(QStringView text) {
     return AngleUnit::degrees;
 }
 
+QString toStoredString(Notation notation) {
+    switch (notation) {
+    case Notation::scientific:
+        return QStringLiteral("scientific");
+    case Notation::engineering:
+        return QStringLiteral("engineering");
+    case Notation::standard:
+        break;
+    }
+    return QStringLiteral("standard");
+}
+
+Notation notationFromString(QStringView text) {
+    if (text == QLatin1String("scientific")) {
+        return Notation::scientific;
+    }
+    if (text == QLatin1String("engineering")) {
+        return Notation::engineering;
+    }
+    return Notation::standard;
+}
+
 Settings readSettings(const PreferencesStore& store) {
     Settings s;
     if (const auto places = store.readInt(prefkeys::DecimalPlaces)) {
@@ -73,6 +98,7 @@ Settings readSettings(const PreferencesStore& store) {
         s.keepStack = *keep;
     }
     s.angleUnit = angleUnitFromString(store.readString(prefkeys::AngleUnit).value_or(QString()));
+    s.notation = notationFromString(store.readString(prefkeys::Notation).value_or(QString()));
     return s;
 }
 
@@ -98,6 +124,9 @@ void writeSetting(PreferencesStore& store, const Settings& settings, Setting whi
         return;
     case Setting::angleUnit:
         store.writeString(prefkeys::AngleUnit, toStoredString(settings.angleUnit));
+        return;
+    case Setting::notation:
+        store.writeString(prefkeys::Notation, toStoredString(settings.notation));
         return;
     }
 }

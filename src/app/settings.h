@@ -22,6 +22,7 @@ inline constexpr char HapticEnabled[] = "hapticEnabled";
 inline constexpr char UndoLimit[] = "undoLimit";
 inline constexpr char KeepStack[] = "keepStack";
 inline constexpr char AngleUnit[] = "angleUnit";
+inline constexpr char Notation[] = "notation";
 // Where the window was when it last closed, in logical pixels; not one of the sheet's settings.
 inline constexpr char WindowX[] = "windowX";
 inline constexpr char WindowY[] = "windowY";
@@ -40,6 +41,8 @@ struct Settings {
     // 0 keeps every snapshot.
     std::int64_t undoLimit = CalculatorEngine::DefaultUndoLimit;
     AngleUnit angleUnit = AngleUnit::degrees;
+    // How values lay out their digits: standard, or scientific or engineering with an exponent.
+    Notation notation = Notation::standard;
     // The stack, registers, LASTx and undo history are kept in a file of their own for the next
     // start.
     bool keepStack = false;
@@ -55,9 +58,10 @@ enum class Setting {
     themeMode,
     undoLimit,
     keepStack,
-    angleUnit
+    angleUnit,
+    notation
 };
-inline constexpr std::size_t SettingCount = 7;
+inline constexpr std::size_t SettingCount = 8;
 
 // Copies the field `which` of `from` into `to`, leaving the others.
 void copySetting(Settings& to, const Settings& from, Setting which);
@@ -66,6 +70,12 @@ void copySetting(Settings& to, const Settings& from, Setting which);
 QString toStoredString(AngleUnit unit);
 // "radians" and "gradians" give their unit; any other text, exactly compared, gives degrees.
 AngleUnit angleUnitFromString(QStringView text);
+
+// The stored form of a notation: "standard", "scientific" or "engineering".
+QString toStoredString(Notation notation);
+// "scientific" and "engineering" give their notation; any other text, exactly compared, gives
+// standard.
+Notation notationFromString(QStringView text);
 
 // Reads the stored settings. An absent key or a value of another type gives the default.
 // Values the app never writes are brought into range: a negative decimalPlaces is automatic,

@@ -43,12 +43,18 @@ constexpr SettingChoice AngleChoices[] = {
     {"Radians", "Radians", static_cast<std::int64_t>(AngleUnit::radians)},
     {"Gradians", "Gradians", static_cast<std::int64_t>(AngleUnit::gradians)}};
 
+constexpr SettingChoice NotationChoices[] = {
+    {"Standard", "Standard", static_cast<std::int64_t>(Notation::standard)},
+    {"Scientific", "Scientific", static_cast<std::int64_t>(Notation::scientific)},
+    {"Engineering", "Engineering", static_cast<std::int64_t>(Notation::engineering)}};
+
 constexpr ChoiceRow DecimalRow{Setting::decimalPlaces, "Decimal Places", "Decimal places",
                                DecimalChoices};
 constexpr ChoiceRow ThemeRow{Setting::themeMode, "Display Mode", "Display mode", ThemeChoices};
 constexpr ChoiceRow UndoRow{Setting::undoLimit, "Undo Memory Limit", "Undo memory limit",
                             UndoChoices};
 constexpr ChoiceRow AngleRow{Setting::angleUnit, "Angles", "Angle unit", AngleChoices};
+constexpr ChoiceRow NotationRow{Setting::notation, "Notation", "Notation", NotationChoices};
 
 // The value a pill row shows as selected.
 std::int64_t chosen(const Settings& values, Setting setting) {
@@ -61,6 +67,8 @@ std::int64_t chosen(const Settings& values, Setting setting) {
         return values.undoLimit;
     case Setting::angleUnit:
         return static_cast<std::int64_t>(values.angleUnit);
+    case Setting::notation:
+        return static_cast<std::int64_t>(values.notation);
     case Setting::thousandsSep:
     case Setting::hapticEnabled:
     case Setting::keepStack:
@@ -82,6 +90,9 @@ void choose(Settings& values, Setting setting, std::int64_t value) {
         break;
     case Setting::angleUnit:
         values.angleUnit = static_cast<AngleUnit>(value);
+        break;
+    case Setting::notation:
+        values.notation = static_cast<Notation>(value);
         break;
     case Setting::thousandsSep:
     case Setting::hapticEnabled:
@@ -200,6 +211,9 @@ QWidget* SettingsSheet::buildContent() {
 
     section(qs(AngleRow.title));
     addPillRow(column, AngleRow);
+
+    section(qs(NotationRow.title));
+    addPillRow(column, NotationRow);
     return content;
 }
 

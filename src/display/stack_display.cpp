@@ -76,7 +76,7 @@ StackDisplay::StackDisplay(QWidget* parent)
 StackDisplay::~StackDisplay() = default;
 
 void StackDisplay::setInputs(const ValueStack& stack, std::string_view buffer, bool entering,
-                             std::int64_t decimalPlaces, bool thousandsSep) {
+                             std::int64_t decimalPlaces, bool thousandsSep, Notation notation) {
     if (scroll_ > 0) {
         // Nodes never change once linked, and this panel's handle keeps the old top node alive,
         // so the same top node and depth mean the same stack.
@@ -91,10 +91,12 @@ void StackDisplay::setInputs(const ValueStack& stack, std::string_view buffer, b
     stack_ = stack;
     decimalPlaces_ = decimalPlaces;
     thousandsSep_ = thousandsSep;
+    notation_ = notation;
     entering_ = entering;
     applyRows(scroll_ == 0
-                  ? panelRows(stack, buffer, entering, decimalPlaces, thousandsSep)
-                  : scrolledRows(stack, buffer, entering, scroll_, decimalPlaces, thousandsSep));
+                  ? panelRows(stack, buffer, entering, decimalPlaces, thousandsSep, notation)
+                  : scrolledRows(stack, buffer, entering, scroll_, decimalPlaces, thousandsSep,
+                                 notation));
     // A message is about the moment it was given; the next key moves on from it.
     if (message_->isVisible()) {
         ++messageGeneration_;
@@ -177,7 +179,8 @@ void StackDisplay::scrollTo(std::size_t offset) {
 PanelRows StackDisplay::currentRows() const {
     const auto* input = std::get_if<InputRow>(&rows_[PlaceCount - 1]);
     const std::string_view buffer = input != nullptr ? std::string_view(input->text) : "";
-    return scrolledRows(stack_, buffer, entering_, scroll_, decimalPlaces_, thousandsSep_);
+    return scrolledRows(stack_, buffer, entering_, scroll_, decimalPlaces_, thousandsSep_,
+                        notation_);
 }
 
 void StackDisplay::refreshScrollPosition() {

@@ -13,11 +13,12 @@ namespace {
 // The texts of levels 1..count (index 0 is level 1), "" where the stack has no such level.
 // Walks at most four nodes, whatever the depth.
 std::array<std::string, 4> levelTexts(const ValueStack& stack, std::size_t count,
-                                      std::int64_t decimalPlaces, bool thousandsSep) {
+                                      std::int64_t decimalPlaces, bool thousandsSep,
+                                      Notation notation) {
     std::array<std::string, 4> texts{};
     auto it = stack.begin();
     for (std::size_t i = 0; i < count && it != stack.end(); ++i, ++it) {
-        texts[i] = fmt(decimalPlaces, thousandsSep, *it);
+        texts[i] = fmt(notation, decimalPlaces, thousandsSep, *it);
     }
     return texts;
 }
@@ -29,8 +30,9 @@ StackRow makeStackRow(std::array<std::string, 4>& texts, int level, bool highlig
 
 } // namespace
 
-PanelRows stackRows(const ValueStack& stack, std::int64_t decimalPlaces, bool thousandsSep) {
-    auto texts = levelTexts(stack, 4, decimalPlaces, thousandsSep);
+PanelRows stackRows(const ValueStack& stack, std::int64_t decimalPlaces, bool thousandsSep,
+                    Notation notation) {
+    auto texts = levelTexts(stack, 4, decimalPlaces, thousandsSep, notation);
     PanelRows rows;
     for (int i = 0; i < 4; ++i) {
         const int level = 4 - i;
@@ -40,8 +42,8 @@ PanelRows stackRows(const ValueStack& stack, std::int64_t decimalPlaces, bool th
 }
 
 PanelRows enteringRows(const ValueStack& stack, std::string_view buffer, std::int64_t decimalPlaces,
-                       bool thousandsSep) {
-    auto texts = levelTexts(stack, 3, decimalPlaces, thousandsSep);
+                       bool thousandsSep, Notation notation) {
+    auto texts = levelTexts(stack, 3, decimalPlaces, thousandsSep, notation);
     PanelRows rows;
     for (int i = 0; i < 3; ++i) {
         rows[static_cast<std::size_t>(i)] = makeStackRow(texts, 3 - i, false);
@@ -51,9 +53,9 @@ PanelRows enteringRows(const ValueStack& stack, std::string_view buffer, std::in
 }
 
 PanelRows panelRows(const ValueStack& stack, std::string_view buffer, bool entering,
-                    std::int64_t decimalPlaces, bool thousandsSep) {
-    return entering ? enteringRows(stack, buffer, decimalPlaces, thousandsSep)
-                    : stackRows(stack, decimalPlaces, thousandsSep);
+                    std::int64_t decimalPlaces, bool thousandsSep, Notation notation) {
+    return entering ? enteringRows(stack, buffer, decimalPlaces, thousandsSep, notation)
+                    : stackRows(stack, decimalPlaces, thousandsSep, notation);
 }
 
 FontSpec fontSpec(RowFont font) {

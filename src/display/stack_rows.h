@@ -1,5 +1,7 @@
 #pragma once
 
+#include "display/number_format.h"
+
 #include <array>
 #include <cstddef>
 #include <cstdint>
@@ -35,15 +37,17 @@ using PanelRows = std::array<PanelRow, 4>;
 
 // The four-row view: levels 4..1, values through fmt, level 1 highlighted.
 // Reads only the top four levels, so the cost does not grow with the stack depth.
-PanelRows stackRows(const ValueStack& stack, std::int64_t decimalPlaces, bool thousandsSep);
+PanelRows stackRows(const ValueStack& stack, std::int64_t decimalPlaces, bool thousandsSep,
+                    Notation notation = Notation::standard);
 
 // The entry view: levels 3..1 without highlight, then the input row with `buffer`.
 PanelRows enteringRows(const ValueStack& stack, std::string_view buffer, std::int64_t decimalPlaces,
-                       bool thousandsSep);
+                       bool thousandsSep, Notation notation = Notation::standard);
 
 // The view the panel shows: enteringRows() while entering, else stackRows().
 PanelRows panelRows(const ValueStack& stack, std::string_view buffer, bool entering,
-                    std::int64_t decimalPlaces, bool thousandsSep);
+                    std::int64_t decimalPlaces, bool thousandsSep,
+                    Notation notation = Notation::standard);
 
 // The fixed look of the panel, the same in every theme. Sizes in logical pixels,
 // colours 0xAARRGGBB.

@@ -31,9 +31,10 @@ std::size_t scrolledBy(std::size_t offset, std::int64_t steps, std::size_t depth
 }
 
 PanelRows scrolledRows(const ValueStack& stack, std::string_view buffer, bool entering,
-                       std::size_t offset, std::int64_t decimalPlaces, bool thousandsSep) {
+                       std::size_t offset, std::int64_t decimalPlaces, bool thousandsSep,
+                       Notation notation) {
     if (offset == 0) {
-        return panelRows(stack, buffer, entering, decimalPlaces, thousandsSep);
+        return panelRows(stack, buffer, entering, decimalPlaces, thousandsSep, notation);
     }
     const std::size_t count = entering ? panel::RowCount - 1 : panel::RowCount;
     // texts[k] is level offset + 1 + k.
@@ -43,7 +44,7 @@ PanelRows scrolledRows(const ValueStack& stack, std::string_view buffer, bool en
         ++it;
     }
     for (std::size_t k = 0; k < count && it != stack.end(); ++k, ++it) {
-        texts[k] = fmt(decimalPlaces, thousandsSep, *it);
+        texts[k] = fmt(notation, decimalPlaces, thousandsSep, *it);
     }
     PanelRows rows;
     for (std::size_t place = 0; place < count; ++place) {

@@ -137,6 +137,8 @@ private slots:
     void keysReachCalculatorWhileSheetIsOpen();
     void closingKeepsChangesAndReopeningShowsThem();
     void backdropClickCloses();
+    void notationShowsInRowsAndRegisters_data();
+    void notationShowsInRowsAndRegisters();
     void sheetAngleUnitDrivesTrigonometry_data();
     void sheetAngleUnitDrivesTrigonometry();
     void drgCyclesAndStoresTheUnit();
@@ -1018,6 +1020,54 @@ void TestCalculatorScreen::changesBringTheViewBackToLevelOne() {
     const bool stays = bottom.startsWith(u"Level 5");
     QCOMPARE(display->scrollOffset(), std::size_t{stays ? 4U : 0U});
     QCOMPARE(display->rowView(3)->accessibleText(), bottom);
+}
+
+// The sheet's notation applies at once to the rows and to what the register keys say, and is
+// stored; zero keeps its text.
+void TestCalculatorScreen::notationShowsInRowsAndRegisters_data() {
+    QTest::addColumn<QString>("pill");
+    QTest::addColumn<qint64>("places");
+    QTest::addColumn<QString>("stored");
+    QTest::addColumn<QString>("level1");
+    QTest::addColumn<QString>("level2");
+
+    QTest::newRow("scientific, automatic") << "Scientific" << qint64(-1) << "scientific"
+                                           << "1.2346e+4"
+                                           << "0";
+    QTest::newRow("scientific, 2 places") << "Scientific" << qint64(2) << "scientific"
+                                          << "1.23e+4"
+                                          << "0.00";
+    QTest::newRow("engineering, automatic") << "Engineering" << qint64(-1) << "engineering"
+                                            << "12.346e+3"
+                                            << "0";
+    QTest::newRow("standard") << "Standard" << qint64(-1) << "standard"
+                              << "12346"
+                              << "0";
+}
+
+void TestCalculatorScreen::notationShowsInRowsAndRegisters() {
+    QFETCH(QString, pill);
+    QFETCH(qint64, places);
+    QFETCH(QString, stored);
+    QFETCH(QString, level1);
+    QFETCH(QString, level2);
+
+    makeScreen();
+    const int before = screen_->refreshCount();
+    QTRY_VERIFY(screen_->refreshCount() > before); // the stored settings are in
+    screen_->changeSetting(Settings{.decimalPlaces = places}, Setting::decimalPlaces);
+    for (const char* k : {"0", "ENTER", "1", "2", "3", "4", "6", "ENTER", "STO", "M1"}) {
+        screen_->onButton(k);
+    }
+    screen_->openSettings();
+    QTest::mouseClick(screen_->settingsSheet()->pill(Setting::notation, pill), Qt::LeftButton);
+    QCOMPARE(QString::fromStdString(levelText(*screen_, 1)), level1);
+    QCOMPARE(QString::fromStdString(levelText(*screen_, 2)), level2);
+    QCOMPARE(QString::fromStdString(screen_->grid()->inputs().memoryTexts[0]), level1);
+
+    auto written = reopenStore();
+    QVERIFY(written);
+    QCOMPARE(written->readString(prefkeys::Notation), std::optional<QString>(stored));
 }
 
 void TestCalculatorScreen::sheetAngleUnitDrivesTrigonometry_data() {

@@ -358,6 +358,13 @@ void TestPreferencesStore::screenSettingsFromStoredText_data() {
         << QByteArray("angleUnit=Radians\n") << Settings{};
     QTest::newRow("unknown angle unit is degrees") << QByteArray("angleUnit=turns\n") << Settings{};
     QTest::newRow("empty angle unit is degrees") << QByteArray("angleUnit=\n") << Settings{};
+    QTest::newRow("scientific notation") << QByteArray("notation=scientific\n")
+                                         << Settings{.notation = orvane::Notation::scientific};
+    QTest::newRow("engineering notation") << QByteArray("notation=engineering\n")
+                                          << Settings{.notation = orvane::Notation::engineering};
+    QTest::newRow("notation text is case sensitive")
+        << QByteArray("notation=Scientific\n") << Settings{};
+    QTest::newRow("unknown notation is standard") << QByteArray("notation=sci\n") << Settings{};
     QTest::newRow("number under the angle key is degrees")
         << QByteArray("angleUnit=1\n") << Settings{};
 }

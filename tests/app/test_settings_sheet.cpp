@@ -45,6 +45,9 @@ struct Recorder {
             case Setting::angleUnit:
                 calls.push_back("angle " + toStoredString(v.angleUnit));
                 break;
+            case Setting::notation:
+                calls.push_back("notation " + toStoredString(v.notation));
+                break;
             }
         };
     }
@@ -64,6 +67,7 @@ const QStringList DecimalLabels = {"Auto", "0", "2", "4", "8"};
 const QStringList ThemeLabels = {"Dark", "Light", "System"};
 const QStringList UndoLabels = {"\u221E", "5", "10", "20"};
 const QStringList AngleLabels = {"Degrees", "Radians", "Gradians"};
+const QStringList NotationLabels = {"Standard", "Scientific", "Engineering"};
 
 QAccessibleInterface* accessible(QWidget* widget) {
     QAccessibleInterface* iface = QAccessible::queryAccessibleInterface(widget);
@@ -185,6 +189,10 @@ void TestSettingsSheet::pillTapUpdatesCopyThenCalls_data() {
                              << "angle radians";
     QTest::newRow("gradians") << Row::angleUnit << "Gradians"
                               << "angle gradians";
+    QTest::newRow("scientific") << Row::notation << "Scientific"
+                                << "notation scientific";
+    QTest::newRow("engineering") << Row::notation << "Engineering"
+                                 << "notation engineering";
 }
 
 void TestSettingsSheet::pillTapUpdatesCopyThenCalls() {
@@ -200,6 +208,7 @@ void TestSettingsSheet::pillTapUpdatesCopyThenCalls() {
     const QStringList& labels = row == Row::decimalPlaces ? DecimalLabels
                                 : row == Row::themeMode   ? ThemeLabels
                                 : row == Row::angleUnit   ? AngleLabels
+                                : row == Row::notation    ? NotationLabels
                                                           : UndoLabels;
     QCOMPARE(selectedIn(*sheet, row, labels), std::vector<QString>{label});
 }
@@ -367,6 +376,8 @@ void TestSettingsSheet::pillsReadAsRadioGroups_data() {
         << QStringList{"Unlimited", "5", "10", "20"} << "\u221E";
     QTest::newRow("angle unit") << qint64(2) << Row::angleUnit << "Angle unit" << AngleLabels
                                 << AngleLabels << "Degrees";
+    QTest::newRow("notation") << qint64(2) << Row::notation << "Notation" << NotationLabels
+                              << NotationLabels << "Standard";
 }
 
 // Each row is a group named after its setting whose children are its pills, in order, as

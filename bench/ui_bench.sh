@@ -30,11 +30,13 @@ names=(app)
 others=()
 wayland=0
 functions=0
-usage="usage: $0 [-w] [-f] [-b build-dir] [-n runs] [-r key-groups] [-t theme-changes] [-s scale-factor] [-a name=orvane-binary]..."
-while getopts "wfb:n:r:t:s:a:" opt; do
+kept=0
+usage="usage: $0 [-w] [-f] [-k kept-values] [-b build-dir] [-n runs] [-r key-groups] [-t theme-changes] [-s scale-factor] [-a name=orvane-binary]..."
+while getopts "wfk:b:n:r:t:s:a:" opt; do
   case "$opt" in
     w) wayland=1 ;;
     f) functions=1 ;;
+    k) kept="$OPTARG" ;;
     b) build="$OPTARG" ;;
     n) runs="$OPTARG" ;;
     r) keyGroups="$OPTARG" ;;
@@ -149,11 +151,28 @@ keySequence() { # seed
 windowArgs=()
 [ "$functions" = 1 ] && windowArgs=(-qwindowgeometry 800x640)
 
+# With -k N, every Orvane run starts with "Keep stack between runs" on and a saved stack of N
+# values, copied afresh before each run (the runs' keys change it); the bare window reads none.
+if [ "$kept" -gt 0 ]; then
+  awk -v n="$kept" 'BEGIN {
+    print "orvane-state 1"; print "model binary"; print "lastx none"
+    print "memory none none none none none none"; print "stack " n
+    for (i = 0; i < n; ++i) printf "%d.%d\n", i % 100000, i % 7
+    print "history 0"; print "end" }' >"$work/kept.state"
+fi
+keptState() { # name
+  [ "$kept" -gt 0 ] && [ "$1" != bare ] || return 0
+  mkdir -p "$XDG_CONFIG_HOME/Orvane"
+  printf 'keepStack=true\n' >"$XDG_CONFIG_HOME/Orvane/Orvane.conf"
+  cp "$work/kept.state" "$XDG_CONFIG_HOME/Orvane/Orvane.state"
+}
+
 # One run: start-up and key latency, straight from fork/exec. The bare window shows each
 # key's text, the floor for a press-to-repaint on this machine.
 runStart() { # name program seed
   local keys=""
   [ "$keyGroups" -gt 0 ] && keys="$(keySequence "$3")"
+  keptState "$1"
   "$perf" -k "$keys" -- "$2" "${windowArgs[@]}" 2>>"$work/stderr.log" |
     sed "s/^/$1 /" >>"$work/results"
 }
@@ -161,6 +180,7 @@ runStart() { # name program seed
 runMemory() { # name program seed
   local keys=""
   [ "$1" != bare ] && [ "$keyGroups" -gt 0 ] && keys="$(keySequence "$3")"
+  keptState "$1"
   "$perf" -k "$keys" -- /usr/bin/time -f "%M" -o "$work/rss" "$2" "${windowArgs[@]}" \
     2>>"$work/stderr.log" >/dev/null
   echo "$1 rss_kb $(tail -n1 "$work/rss")" >>"$work/results"

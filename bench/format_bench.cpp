@@ -79,7 +79,7 @@ void BM_ScrolledRows(benchmark::State& state) {
     }();
     const auto offset = static_cast<std::size_t>(state.range(0));
     for (auto _ : state) {
-        orvane::PanelRows rows = orvane::scrolledRows(stack, "", false, offset, -1, true);
+        orvane::PanelRows rows = orvane::scrolledRows(stack, "", false, offset, {-1, true});
         benchmark::DoNotOptimize(rows);
     }
 }

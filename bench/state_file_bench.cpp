@@ -28,9 +28,9 @@ EngineState deepState(std::size_t depth) {
         if (i % 2 == 0) {
             s.stack.push(s.stack.top());
         } else {
-            const double x = s.stack.top();
+            const double x = s.stack.top().binaryValue();
             s.stack.pop();
-            const double y = s.stack.top();
+            const double y = s.stack.top().binaryValue();
             s.stack.pop();
             s.stack.push(y + x);
         }

@@ -211,7 +211,7 @@ void checkOne(std::int64_t places, double value) {
 // their standard texts.
 void checkNotation(std::int64_t places, double value) {
     for (const Notation notation : {Notation::scientific, Notation::engineering}) {
-        const std::string text = fmt(notation, places, true, value);
+        const std::string text = fmt(NumberStyle{places, true, notation}, value);
         if (std::isnan(value) || std::isinf(value) || value == 0.0) {
             if (text != fmt(places, true, value)) {
                 fail("special value not in its standard text", places, value, text);

@@ -64,8 +64,7 @@ std::optional<std::int64_t> scrollLevels(const QKeyEvent& event) {
     return std::nullopt;
 }
 
-GridInputs gridInputs(const CalculatorEngine& engine, std::int64_t decimalPlaces, bool thousandsSep,
-                      Notation notation) {
+GridInputs gridInputs(const CalculatorEngine& engine, const NumberStyle& style) {
     GridInputs in;
     in.storeMode = engine.storeMode();
     in.clearMode = engine.clearMode();
@@ -77,7 +76,8 @@ GridInputs gridInputs(const CalculatorEngine& engine, std::int64_t decimalPlaces
     for (std::size_t i = 0; i < memory.size(); ++i) {
         in.memoryHeld[i] = memory[i].has_value();
         if (memory[i]) {
-            in.memoryTexts[i] = fmt(notation, decimalPlaces, thousandsSep, *memory[i]);
+            const std::string full = fullText(style, *memory[i]);
+            in.memoryTexts[i] = full.empty() ? fmt(style, *memory[i]) : full;
         }
     }
     return in;
@@ -141,7 +141,7 @@ CalculatorScreen::CalculatorScreen(ThemeSetting themeMode,
         const Settings stored = readSettings(store);
         for (const Setting which :
              {Setting::decimalPlaces, Setting::thousandsSep, Setting::hapticEnabled,
-              Setting::undoLimit, Setting::angleUnit, Setting::notation}) {
+              Setting::undoLimit, Setting::angleUnit, Setting::notation, Setting::numberModel}) {
             if (!touched_.test(static_cast<std::size_t>(which))) {
                 copySetting(settings_, stored, which);
                 applySetting(which);
@@ -311,9 +311,10 @@ void CalculatorScreen::onPasted(const ClipboardText& pasted) {
     }
     // Space around a number is ignored; a text longer than any number is not one, and was
     // not read whole.
-    const auto value = pasted.kind == ClipboardText::Kind::text
-                           ? parsePastedNumber(pasted.text.trimmed().toStdString())
-                           : std::nullopt;
+    const auto value =
+        pasted.kind == ClipboardText::Kind::text
+            ? parsePastedNumber(pasted.text.trimmed().toStdString(), engine_.numberModel())
+            : std::nullopt;
     if (!value) {
         display_->showMessage(QStringLiteral("not a number"));
         return;
@@ -366,11 +367,10 @@ void CalculatorScreen::onButton(std::string_view label) {
 }
 
 void CalculatorScreen::refresh() {
-    display_->setInputs(engine_.stack(), engine_.buffer(), engine_.entering(),
-                        settings_.decimalPlaces, settings_.thousandsSep, settings_.notation);
+    const NumberStyle style{settings_.decimalPlaces, settings_.thousandsSep, settings_.notation};
+    display_->setInputs(engine_.stack(), engine_.buffer(), engine_.entering(), style);
     display_->setAngleUnit(engine_.angleUnit());
-    grid_->setInputs(
-        gridInputs(engine_, settings_.decimalPlaces, settings_.thousandsSep, settings_.notation));
+    grid_->setInputs(gridInputs(engine_, style));
     // A hidden panel is brought up to date when it shows.
     if (functionsShown()) {
         functions_->setInputs(grid_->inputs());
@@ -428,6 +428,8 @@ void CalculatorScreen::applySetting(Setting which) {
         keeper_->setEnabled(settings_.keepStack);
     } else if (which == Setting::angleUnit) {
         engine_.setAngleUnit(settings_.angleUnit);
+    } else if (which == Setting::numberModel) {
+        engine_.setNumberModel(settings_.numberModel);
     }
 }
 

@@ -32,6 +32,9 @@ void copySetting(Settings& to, const Settings& from, Setting which) {
     case Setting::notation:
         to.notation = from.notation;
         return;
+    case Setting::numberModel:
+        to.numberModel = from.numberModel;
+        return;
     }
 }
 
@@ -79,6 +82,15 @@ Notation notationFromString(QStringView text) {
     return Notation::standard;
 }
 
+QString toStoredString(NumberModel model) {
+    const std::string_view name = number::modelName(model);
+    return QString::fromLatin1(name.data(), static_cast<qsizetype>(name.size()));
+}
+
+NumberModel numberModelFromString(QStringView text) {
+    return text == QLatin1String("decimal") ? NumberModel::decimal : NumberModel::binary;
+}
+
 Settings readSettings(const PreferencesStore& store) {
     Settings s;
     if (const auto places = store.readInt(prefkeys::DecimalPlaces)) {
@@ -99,6 +111,8 @@ Settings readSettings(const PreferencesStore& store) {
     }
     s.angleUnit = angleUnitFromString(store.readString(prefkeys::AngleUnit).value_or(QString()));
     s.notation = notationFromString(store.readString(prefkeys::Notation).value_or(QString()));
+    s.numberModel =
+        numberModelFromString(store.readString(prefkeys::NumberModel).value_or(QString()));
     return s;
 }
 
@@ -127,6 +141,9 @@ void writeSetting(PreferencesStore& store, const Settings& settings, Setting whi
         return;
     case Setting::notation:
         store.writeString(prefkeys::Notation, toStoredString(settings.notation));
+        return;
+    case Setting::numberModel:
+        store.writeString(prefkeys::NumberModel, toStoredString(settings.numberModel));
         return;
     }
 }

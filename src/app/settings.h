@@ -23,6 +23,7 @@ inline constexpr char UndoLimit[] = "undoLimit";
 inline constexpr char KeepStack[] = "keepStack";
 inline constexpr char AngleUnit[] = "angleUnit";
 inline constexpr char Notation[] = "notation";
+inline constexpr char NumberModel[] = "numberModel";
 // Where the window was when it last closed, in logical pixels; not one of the sheet's settings.
 inline constexpr char WindowX[] = "windowX";
 inline constexpr char WindowY[] = "windowY";
@@ -43,6 +44,8 @@ struct Settings {
     AngleUnit angleUnit = AngleUnit::degrees;
     // How values lay out their digits: standard, or scientific or engineering with an exponent.
     Notation notation = Notation::standard;
+    // How the keys compute: binary doubles or 34-digit decimals.
+    NumberModel numberModel = NumberModel::binary;
     // The stack, registers, LASTx and undo history are kept in a file of their own for the next
     // start.
     bool keepStack = false;
@@ -59,9 +62,10 @@ enum class Setting {
     undoLimit,
     keepStack,
     angleUnit,
-    notation
+    notation,
+    numberModel
 };
-inline constexpr std::size_t SettingCount = 8;
+inline constexpr std::size_t SettingCount = 9;
 
 // Copies the field `which` of `from` into `to`, leaving the others.
 void copySetting(Settings& to, const Settings& from, Setting which);
@@ -76,6 +80,11 @@ QString toStoredString(Notation notation);
 // "scientific" and "engineering" give their notation; any other text, exactly compared, gives
 // standard.
 Notation notationFromString(QStringView text);
+
+// The stored form of a number model: "binary" or "decimal".
+QString toStoredString(NumberModel model);
+// "decimal" gives the decimal model; any other text, exactly compared, gives binary.
+NumberModel numberModelFromString(QStringView text);
 
 // Reads the stored settings. An absent key or a value of another type gives the default.
 // Values the app never writes are brought into range: a negative decimalPlaces is automatic,

@@ -48,6 +48,11 @@ constexpr SettingChoice NotationChoices[] = {
     {"Scientific", "Scientific", static_cast<std::int64_t>(Notation::scientific)},
     {"Engineering", "Engineering", static_cast<std::int64_t>(Notation::engineering)}};
 
+constexpr SettingChoice ModelChoices[] = {
+    {"Binary (double)", "Binary (double)", static_cast<std::int64_t>(NumberModel::binary)},
+    {"Decimal (34 digits)", "Decimal (34 digits)",
+     static_cast<std::int64_t>(NumberModel::decimal)}};
+
 constexpr ChoiceRow DecimalRow{Setting::decimalPlaces, "Decimal Places", "Decimal places",
                                DecimalChoices};
 constexpr ChoiceRow ThemeRow{Setting::themeMode, "Display Mode", "Display mode", ThemeChoices};
@@ -55,6 +60,7 @@ constexpr ChoiceRow UndoRow{Setting::undoLimit, "Undo Memory Limit", "Undo memor
                             UndoChoices};
 constexpr ChoiceRow AngleRow{Setting::angleUnit, "Angles", "Angle unit", AngleChoices};
 constexpr ChoiceRow NotationRow{Setting::notation, "Notation", "Notation", NotationChoices};
+constexpr ChoiceRow ModelRow{Setting::numberModel, "Numbers", "Number model", ModelChoices};
 
 // The value a pill row shows as selected.
 std::int64_t chosen(const Settings& values, Setting setting) {
@@ -69,6 +75,8 @@ std::int64_t chosen(const Settings& values, Setting setting) {
         return static_cast<std::int64_t>(values.angleUnit);
     case Setting::notation:
         return static_cast<std::int64_t>(values.notation);
+    case Setting::numberModel:
+        return static_cast<std::int64_t>(values.numberModel);
     case Setting::thousandsSep:
     case Setting::hapticEnabled:
     case Setting::keepStack:
@@ -93,6 +101,9 @@ void choose(Settings& values, Setting setting, std::int64_t value) {
         break;
     case Setting::notation:
         values.notation = static_cast<Notation>(value);
+        break;
+    case Setting::numberModel:
+        values.numberModel = static_cast<NumberModel>(value);
         break;
     case Setting::thousandsSep:
     case Setting::hapticEnabled:
@@ -214,6 +225,8 @@ QWidget* SettingsSheet::buildContent() {
 
     section(qs(NotationRow.title));
     addPillRow(column, NotationRow);
+    section(qs(ModelRow.title));
+    addPillRow(column, ModelRow);
     return content;
 }
 

@@ -8,7 +8,6 @@
 
 #include <algorithm>
 #include <atomic>
-#include <bit>
 #include <charconv>
 #include <cstdint>
 #include <utility>
@@ -60,10 +59,6 @@ std::vector<Number> values(const ValueStack& stack) {
     return out;
 }
 
-bool sameBits(Number a, Number b) noexcept {
-    return std::bit_cast<std::uint64_t>(a) == std::bit_cast<std::uint64_t>(b);
-}
-
 // Appends levels `count` down to 1 of a stack given level 1 first, one a line.
 void appendDeepestFirst(std::string& out, const std::vector<Number>& stack, std::size_t count) {
     for (std::size_t i = count; i > 0; --i) {
@@ -113,25 +108,26 @@ std::optional<std::size_t> count(std::string_view text) {
 }
 
 // "none" or a value.
-std::optional<std::optional<Number>> optionalValue(std::string_view text) {
+std::optional<std::optional<Number>> optionalValue(std::string_view text, NumberModel model) {
     if (text == "none") {
         return std::optional<Number>();
     }
-    if (const auto value = number::readExact(text)) {
+    if (const auto value = number::readExact(text, model)) {
         return std::optional<Number>(*value);
     }
     return std::nullopt;
 }
 
 // Pushes `n` values read one a line, the deepest first.
-bool pushValues(Lines& lines, std::size_t n, ValueStack& stack, std::size_t& budget) {
+bool pushValues(Lines& lines, std::size_t n, NumberModel model, ValueStack& stack,
+                std::size_t& budget) {
     if (n > budget) {
         return false;
     }
     budget -= n;
     for (; n > 0; --n) {
         const auto line = lines.next();
-        const auto value = line ? number::readExact(*line) : std::nullopt;
+        const auto value = line ? number::readExact(*line, model) : std::nullopt;
         if (!value) {
             return false;
         }
@@ -162,7 +158,7 @@ std::optional<std::string> stateText(const EngineState& state) {
     out.reserve(64 + state.stack.size() * 20);
     out += StateHeader;
     out += "\nmodel ";
-    out += number::ModelName;
+    out += number::modelName(state.model);
     out += "\nlastx ";
     appendOptional(out, state.lastX);
     out += "\nmemory";
@@ -186,7 +182,7 @@ std::optional<std::string> stateText(const EngineState& state) {
         std::size_t kept = 0;
         const std::size_t most = std::min(entry.size(), newer.size());
         while (kept < most &&
-               sameBits(entry[entry.size() - 1 - kept], newer[newer.size() - 1 - kept])) {
+               entry[entry.size() - 1 - kept].sameBits(newer[newer.size() - 1 - kept])) {
             ++kept;
         }
         total += entry.size() - kept;
@@ -210,12 +206,18 @@ std::optional<std::string> stateText(const EngineState& state) {
 
 std::optional<EngineState> parseStateText(std::string_view text) {
     Lines lines(text);
-    if (lines.next() != StateHeader || after(lines.next(), "model") != number::ModelName) {
+    if (lines.next() != StateHeader) {
+        return std::nullopt;
+    }
+    const auto modelText = after(lines.next(), "model");
+    const auto model = modelText ? number::modelNamed(*modelText) : std::nullopt;
+    if (!model) {
         return std::nullopt;
     }
     EngineState state;
+    state.model = *model;
     const auto lastX = after(lines.next(), "lastx");
-    const auto lastXValue = lastX ? optionalValue(*lastX) : std::nullopt;
+    const auto lastXValue = lastX ? optionalValue(*lastX, *model) : std::nullopt;
     if (!lastXValue) {
         return std::nullopt;
     }
@@ -231,7 +233,7 @@ std::optional<EngineState> parseStateText(std::string_view text) {
         if ((space == std::string_view::npos) != last) {
             return std::nullopt;
         }
-        const auto value = optionalValue(memory->substr(0, space));
+        const auto value = optionalValue(memory->substr(0, space), *model);
         if (!value) {
             return std::nullopt;
         }
@@ -242,7 +244,7 @@ std::optional<EngineState> parseStateText(std::string_view text) {
     std::size_t budget = MaxValues;
     const auto depth = after(lines.next(), "stack");
     const auto n = depth ? count(*depth) : std::nullopt;
-    if (!n || !pushValues(lines, *n, state.stack, budget)) {
+    if (!n || !pushValues(lines, *n, *model, state.stack, budget)) {
         return std::nullopt;
     }
 
@@ -262,7 +264,7 @@ std::optional<EngineState> parseStateText(std::string_view text) {
         for (std::size_t drop = newer->size() - counts->second; drop > 0; --drop) {
             entry.pop();
         }
-        if (!pushValues(lines, counts->first - counts->second, entry, budget)) {
+        if (!pushValues(lines, counts->first - counts->second, *model, entry, budget)) {
             return std::nullopt;
         }
         // Kept newest first while reading; the vector may move its stacks, not their nodes.

@@ -13,7 +13,7 @@ namespace orvane::detail {
 
 // The kept stack's text, version 1, one item a line:
 //   orvane-state 1
-//   model binary
+//   model binary         or decimal
 //   lastx <value or none>
 //   memory <six values or none>
 //   stack <n>            then n values, the deepest first

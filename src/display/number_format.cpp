@@ -54,6 +54,26 @@ char* groupInto(std::string_view text, char* out) noexcept {
 
 } // namespace
 
+namespace {
+
+// The standard text's grouping: "," between every three digits before the point.
+std::string grouped(std::string_view text) {
+    char out[GroupedCapacity];
+    char* end = out;
+    std::string_view first = text.substr(0, text.find('.'));
+    if (!first.empty() && first.front() == '-') {
+        *end++ = '-';
+        first.remove_prefix(1);
+    }
+    end = groupInto(first, end);
+    // The fraction passes through untouched; an exponent text such as 1e+21 has no point,
+    // but the grouping rule leaves it as it is (one digit, then at most three after a sign).
+    end = copyText(text.substr(first.data() + first.size() - text.data()), end);
+    return std::string(out, static_cast<std::size_t>(end - out));
+}
+
+} // namespace
+
 std::string fmt(std::int64_t decimalPlaces, bool thousandsSep, Number value) {
     if (number::isNaN(value)) {
         return "Error";
@@ -67,35 +87,31 @@ std::string fmt(std::int64_t decimalPlaces, bool thousandsSep, Number value) {
             : number::writeFixed(value, static_cast<int>(std::min(decimalPlaces, MaxDecimalPlaces)),
                                  base);
     const std::string_view text(base, static_cast<std::size_t>(baseEnd - base));
-    if (!thousandsSep) {
-        return std::string(text);
-    }
-
-    char grouped[GroupedCapacity];
-    char* out = grouped;
-    std::string_view first = text.substr(0, text.find('.'));
-    if (!first.empty() && first.front() == '-') {
-        *out++ = '-';
-        first.remove_prefix(1);
-    }
-    out = groupInto(first, out);
-    // The fraction passes through untouched; an exponent text such as 1e+21 has no point,
-    // but the grouping rule leaves it as it is (one digit, then at most three after a sign).
-    out = copyText(text.substr(first.data() + first.size() - text.data()), out);
-    return std::string(grouped, static_cast<std::size_t>(out - grouped));
+    return thousandsSep ? grouped(text) : std::string(text);
 }
 
-std::string fmt(Notation notation, std::int64_t decimalPlaces, bool thousandsSep, Number value) {
-    if (notation == Notation::standard || number::isNaN(value) || value == number::zero() ||
-        value == number::infinity() || value == number::infinity(true)) {
-        return fmt(decimalPlaces, thousandsSep, value);
+std::string fmt(const NumberStyle& style, Number value) {
+    if (style.notation == Notation::standard || number::isNaN(value) || number::isZero(value) ||
+        number::isInfinite(value)) {
+        return fmt(style.decimalPlaces, style.thousandsSep, value);
     }
     char text[number::TextCapacity];
-    const int decimals =
-        decimalPlaces < 0 ? -1 : static_cast<int>(std::min(decimalPlaces, MaxDecimalPlaces));
+    const int decimals = style.decimalPlaces < 0
+                             ? -1
+                             : static_cast<int>(std::min(style.decimalPlaces, MaxDecimalPlaces));
     const char* const end =
-        number::writeScientific(value, decimals, notation == Notation::engineering, text);
+        number::writeScientific(value, decimals, style.notation == Notation::engineering, text);
     return std::string(text, static_cast<std::size_t>(end - text));
+}
+
+std::string fullText(const NumberStyle& style, Number value) {
+    if (style.decimalPlaces >= 0 || number::isNaN(value)) {
+        return {};
+    }
+    char text[number::TextCapacity];
+    const std::string_view full(text,
+                                static_cast<std::size_t>(number::writeFull(value, text) - text));
+    return style.thousandsSep ? grouped(full) : std::string(full);
 }
 
 namespace detail {

@@ -26,12 +26,27 @@ std::string fmt(std::int64_t decimalPlaces, bool thousandsSep, Number value);
 // How a value's digits are laid out: as above, or with an exponent for every value.
 enum class Notation { standard, scientific, engineering };
 
-// The text in a notation. Standard is fmt() above. Scientific writes one digit before the point,
+// The display settings that shape a value's text.
+struct NumberStyle {
+    std::int64_t decimalPlaces = AutomaticDecimals;
+    bool thousandsSep = false;
+    Notation notation = Notation::standard;
+
+    bool operator==(const NumberStyle&) const = default;
+};
+
+// The text in a style. Standard is fmt() above. Scientific writes one digit before the point,
 // engineering one to three with an exponent that is a multiple of three; both with
-// `decimalPlaces` decimals (automatic: the shortest digits that read back as the value), then
-// the exponent as in the standard texts (1.2346e+4, 12.346e+3, -5e-7). Thousands separators do
-// not apply to them; zero, the infinities and NaN keep their standard texts.
-std::string fmt(Notation notation, std::int64_t decimalPlaces, bool thousandsSep, Number value);
+// `decimalPlaces` decimals (automatic: the shortest digits that read back as the value, or for a
+// decimal value the sixteen digits that the automatic text shows), then the exponent as in the
+// standard texts (1.2346e+4, 12.346e+3, -5e-7). Thousands separators do not apply to them; zero,
+// the infinities and NaN keep their standard texts.
+std::string fmt(const NumberStyle& style, Number value);
+
+// Every digit a decimal value holds, where fmt() in automatic mode rounds some away: the
+// standard layout of all (up to 34) of them, grouped as fmt() groups, for a tooltip or a screen
+// reader. "" when fmt() already shows every digit, in fixed mode and for binary values.
+std::string fullText(const NumberStyle& style, Number value);
 
 namespace detail {
 

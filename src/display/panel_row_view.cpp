@@ -125,7 +125,8 @@ DrawnText PanelRowView::fittedValue(int labelWidth) {
     // A shrunk or cut value shows its whole text on hover.
     const bool fitted =
         room > 0 && (value.font != textFont_ || value.text != QString::fromStdString(look_.text));
-    setToolTip(fitted ? QString::fromStdString(look_.text) : QString());
+    setToolTip(fitted ? QString::fromStdString(look_.fullText.empty() ? look_.text : look_.fullText)
+                      : QString());
     return value;
 }
 

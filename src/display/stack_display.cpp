@@ -70,13 +70,13 @@ StackDisplay::StackDisplay(QWidget* parent)
 
     setClipboardWriter({});
     setDelayRunner({});
-    applyRows(stackRows(ValueStack{}, -1, false));
+    applyRows(stackRows(ValueStack{}, NumberStyle{}));
 }
 
 StackDisplay::~StackDisplay() = default;
 
 void StackDisplay::setInputs(const ValueStack& stack, std::string_view buffer, bool entering,
-                             std::int64_t decimalPlaces, bool thousandsSep, Notation notation) {
+                             const NumberStyle& style) {
     if (scroll_ > 0) {
         // Nodes never change once linked, and this panel's handle keeps the old top node alive,
         // so the same top node and depth mean the same stack.
@@ -89,14 +89,10 @@ void StackDisplay::setInputs(const ValueStack& stack, std::string_view buffer, b
                       : 0;
     }
     stack_ = stack;
-    decimalPlaces_ = decimalPlaces;
-    thousandsSep_ = thousandsSep;
-    notation_ = notation;
+    style_ = style;
     entering_ = entering;
-    applyRows(scroll_ == 0
-                  ? panelRows(stack, buffer, entering, decimalPlaces, thousandsSep, notation)
-                  : scrolledRows(stack, buffer, entering, scroll_, decimalPlaces, thousandsSep,
-                                 notation));
+    applyRows(scroll_ == 0 ? panelRows(stack, buffer, entering, style)
+                           : scrolledRows(stack, buffer, entering, scroll_, style));
     // A message is about the moment it was given; the next key moves on from it.
     if (message_->isVisible()) {
         ++messageGeneration_;
@@ -179,8 +175,7 @@ void StackDisplay::scrollTo(std::size_t offset) {
 PanelRows StackDisplay::currentRows() const {
     const auto* input = std::get_if<InputRow>(&rows_[PlaceCount - 1]);
     const std::string_view buffer = input != nullptr ? std::string_view(input->text) : "";
-    return scrolledRows(stack_, buffer, entering_, scroll_, decimalPlaces_, thousandsSep_,
-                        notation_);
+    return scrolledRows(stack_, buffer, entering_, scroll_, style_);
 }
 
 void StackDisplay::refreshScrollPosition() {

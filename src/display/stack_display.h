@@ -63,8 +63,7 @@ public:
     // "copied" notice while it holds a stack row; the bottom place's stack row ends when entry
     // starts.
     void setInputs(const ValueStack& stack, std::string_view buffer, bool entering,
-                   std::int64_t decimalPlaces, bool thousandsSep,
-                   Notation notation = Notation::standard);
+                   const NumberStyle& style);
 
     // The unit shown in the corner; does nothing when it is already shown.
     void setAngleUnit(AngleUnit unit);
@@ -145,9 +144,7 @@ private:
     std::array<detail::PanelRowView*, PlaceCount> views_{};
     QLabel* depth_ = nullptr;
     ValueStack stack_;
-    std::int64_t decimalPlaces_ = -1;
-    bool thousandsSep_ = false;
-    Notation notation_ = Notation::standard;
+    NumberStyle style_;
     bool entering_ = false;
     std::size_t scroll_ = 0;
     // Whether the marker and the scrolled name are up, so rest costs nothing to keep.

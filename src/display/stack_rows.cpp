@@ -10,52 +10,48 @@ namespace orvane {
 
 namespace {
 
-// The texts of levels 1..count (index 0 is level 1), "" where the stack has no such level.
-// Walks at most four nodes, whatever the depth.
-std::array<std::string, 4> levelTexts(const ValueStack& stack, std::size_t count,
-                                      std::int64_t decimalPlaces, bool thousandsSep,
-                                      Notation notation) {
-    std::array<std::string, 4> texts{};
+// Rows for levels 1..count (index 0 is level 1), with empty values where the stack has no such
+// level. Walks at most four nodes, whatever the depth.
+std::array<StackRow, 4> levelRows(const ValueStack& stack, std::size_t count,
+                                  const NumberStyle& style) {
+    std::array<StackRow, 4> rows{};
     auto it = stack.begin();
-    for (std::size_t i = 0; i < count && it != stack.end(); ++i, ++it) {
-        texts[i] = fmt(notation, decimalPlaces, thousandsSep, *it);
-    }
-    return texts;
-}
-
-StackRow makeStackRow(std::array<std::string, 4>& texts, int level, bool highlighted) {
-    return StackRow{std::to_string(level), std::move(texts[static_cast<std::size_t>(level - 1)]),
-                    highlighted};
-}
-
-} // namespace
-
-PanelRows stackRows(const ValueStack& stack, std::int64_t decimalPlaces, bool thousandsSep,
-                    Notation notation) {
-    auto texts = levelTexts(stack, 4, decimalPlaces, thousandsSep, notation);
-    PanelRows rows;
-    for (int i = 0; i < 4; ++i) {
-        const int level = 4 - i;
-        rows[static_cast<std::size_t>(i)] = makeStackRow(texts, level, level == 1);
+    for (std::size_t i = 0; i < count; ++i) {
+        rows[i] = it != stack.end() ? levelRow(i + 1, *it++, style, false)
+                                    : StackRow{std::to_string(i + 1), {}, false, {}};
     }
     return rows;
 }
 
-PanelRows enteringRows(const ValueStack& stack, std::string_view buffer, std::int64_t decimalPlaces,
-                       bool thousandsSep, Notation notation) {
-    auto texts = levelTexts(stack, 3, decimalPlaces, thousandsSep, notation);
+} // namespace
+
+StackRow levelRow(std::size_t level, Number value, const NumberStyle& style, bool highlighted) {
+    return StackRow{std::to_string(level), fmt(style, value), highlighted, fullText(style, value)};
+}
+
+PanelRows stackRows(const ValueStack& stack, const NumberStyle& style) {
+    auto levels = levelRows(stack, 4, style);
+    levels[0].highlighted = true;
     PanelRows rows;
-    for (int i = 0; i < 3; ++i) {
-        rows[static_cast<std::size_t>(i)] = makeStackRow(texts, 3 - i, false);
+    for (std::size_t i = 0; i < 4; ++i) {
+        rows[i] = std::move(levels[3 - i]);
+    }
+    return rows;
+}
+
+PanelRows enteringRows(const ValueStack& stack, std::string_view buffer, const NumberStyle& style) {
+    auto levels = levelRows(stack, 3, style);
+    PanelRows rows;
+    for (std::size_t i = 0; i < 3; ++i) {
+        rows[i] = std::move(levels[2 - i]);
     }
     rows[3] = InputRow{std::string(buffer)};
     return rows;
 }
 
 PanelRows panelRows(const ValueStack& stack, std::string_view buffer, bool entering,
-                    std::int64_t decimalPlaces, bool thousandsSep, Notation notation) {
-    return entering ? enteringRows(stack, buffer, decimalPlaces, thousandsSep, notation)
-                    : stackRows(stack, decimalPlaces, thousandsSep, notation);
+                    const NumberStyle& style) {
+    return entering ? enteringRows(stack, buffer, style) : stackRows(stack, style);
 }
 
 FontSpec fontSpec(RowFont font) {
@@ -79,7 +75,8 @@ RowLook rowLook(const PanelRow& row, bool copied) {
                        panel::Amber,
                        input->text.empty() ? std::string("0") : input->text,
                        RowFont::Value,
-                       panel::White};
+                       panel::White,
+                       {}};
     }
     const auto& stackRow = std::get<StackRow>(row);
     RowLook look;
@@ -92,6 +89,7 @@ RowLook rowLook(const PanelRow& row, bool copied) {
         look.textColor = panel::Green;
     } else {
         look.text = stackRow.value;
+        look.fullText = stackRow.fullValue;
         look.textFont = RowFont::Value;
         look.textColor = stackRow.highlighted ? panel::White : panel::LightGrey;
     }
@@ -103,9 +101,10 @@ std::string accessibleText(const PanelRow& row, bool copied) {
         return "Input: " + (input->text.empty() ? std::string("0") : input->text);
     }
     const auto& stackRow = std::get<StackRow>(row);
-    std::string shown = copied                   ? std::string(panel::CopiedNotice)
-                        : stackRow.value.empty() ? std::string("empty")
-                                                 : stackRow.value;
+    std::string shown = copied                       ? std::string(panel::CopiedNotice)
+                        : stackRow.value.empty()     ? std::string("empty")
+                        : stackRow.fullValue.empty() ? stackRow.value
+                                                     : stackRow.fullValue;
     return "Level " + stackRow.label + ": " + shown;
 }
 

@@ -19,6 +19,9 @@ struct StackRow {
     std::string label;        // the level in decimal, "1".."4" (shown followed by ":")
     std::string value;        // the formatted value, "" when the stack has no such level
     bool highlighted = false; // level 1 in the four-row view only
+    // Every digit of the value where `value` rounds some away (fullText()), else "": what its
+    // tooltip and its accessible name give.
+    std::string fullValue;
 
     bool operator==(const StackRow&) const = default;
 };
@@ -37,17 +40,17 @@ using PanelRows = std::array<PanelRow, 4>;
 
 // The four-row view: levels 4..1, values through fmt, level 1 highlighted.
 // Reads only the top four levels, so the cost does not grow with the stack depth.
-PanelRows stackRows(const ValueStack& stack, std::int64_t decimalPlaces, bool thousandsSep,
-                    Notation notation = Notation::standard);
+PanelRows stackRows(const ValueStack& stack, const NumberStyle& style);
 
 // The entry view: levels 3..1 without highlight, then the input row with `buffer`.
-PanelRows enteringRows(const ValueStack& stack, std::string_view buffer, std::int64_t decimalPlaces,
-                       bool thousandsSep, Notation notation = Notation::standard);
+PanelRows enteringRows(const ValueStack& stack, std::string_view buffer, const NumberStyle& style);
 
 // The view the panel shows: enteringRows() while entering, else stackRows().
 PanelRows panelRows(const ValueStack& stack, std::string_view buffer, bool entering,
-                    std::int64_t decimalPlaces, bool thousandsSep,
-                    Notation notation = Notation::standard);
+                    const NumberStyle& style);
+
+// The stack row of a level showing `value`: its text and, where that rounds, its full text.
+StackRow levelRow(std::size_t level, Number value, const NumberStyle& style, bool highlighted);
 
 // The fixed look of the panel, the same in every theme. Sizes in logical pixels,
 // colours 0xAARRGGBB.
@@ -96,6 +99,9 @@ struct RowLook {
     std::string text; // the value, "copied", or the typed text ("0" when empty)
     RowFont textFont = RowFont::Value;
     std::uint32_t textColor = panel::LightGrey;
+    // What a tooltip shows when `text` is shrunk or cut: every digit of the value, or "" for
+    // `text` itself.
+    std::string fullText;
 
     bool operator==(const RowLook&) const = default;
 };

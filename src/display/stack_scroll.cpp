@@ -31,25 +31,21 @@ std::size_t scrolledBy(std::size_t offset, std::int64_t steps, std::size_t depth
 }
 
 PanelRows scrolledRows(const ValueStack& stack, std::string_view buffer, bool entering,
-                       std::size_t offset, std::int64_t decimalPlaces, bool thousandsSep,
-                       Notation notation) {
+                       std::size_t offset, const NumberStyle& style) {
     if (offset == 0) {
-        return panelRows(stack, buffer, entering, decimalPlaces, thousandsSep, notation);
+        return panelRows(stack, buffer, entering, style);
     }
     const std::size_t count = entering ? panel::RowCount - 1 : panel::RowCount;
-    // texts[k] is level offset + 1 + k.
-    std::array<std::string, panel::RowCount> texts{};
     auto it = stack.begin();
     for (std::size_t skipped = 0; skipped < offset && it != stack.end(); ++skipped) {
         ++it;
     }
-    for (std::size_t k = 0; k < count && it != stack.end(); ++k, ++it) {
-        texts[k] = fmt(notation, decimalPlaces, thousandsSep, *it);
-    }
+    // The bottom place shows level offset + 1, the ones above it the deeper levels.
     PanelRows rows;
-    for (std::size_t place = 0; place < count; ++place) {
-        const std::size_t k = count - 1 - place;
-        rows[place] = StackRow{std::to_string(offset + 1 + k), std::move(texts[k]), false};
+    for (std::size_t k = 0; k < count; ++k) {
+        const std::size_t level = offset + 1 + k;
+        rows[count - 1 - k] = it != stack.end() ? levelRow(level, *it++, style, false)
+                                                : StackRow{std::to_string(level), {}, false, {}};
     }
     if (entering) {
         rows[panel::RowCount - 1] = InputRow{std::string(buffer)};

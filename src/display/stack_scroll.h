@@ -32,8 +32,7 @@ std::size_t scrolledBy(std::size_t offset, std::int64_t steps, std::size_t depth
 // highlighted (level 1 is out of view), and the input row stays at the bottom while a number
 // is typed. Walks offset + 4 levels at most.
 PanelRows scrolledRows(const ValueStack& stack, std::string_view buffer, bool entering,
-                       std::size_t offset, std::int64_t decimalPlaces, bool thousandsSep,
-                       Notation notation = Notation::standard);
+                       std::size_t offset, const NumberStyle& style);
 
 // Where the view is, for screen readers: "levels 5 to 8 of 12" (the levels on screen, lowest
 // first, and the depth); empty at rest.

@@ -10,7 +10,30 @@ namespace orvane {
 using keys::isDigit;
 using keys::KeyId;
 
-std::optional<Number> parsePastedNumber(std::string_view text) {
+namespace {
+
+// Converts a stack, its undo snapshots, the registers and LASTx into the model.
+template <typename Snapshots>
+void convertValues(ValueStack& stack, Snapshots& history, MemoryRegisters& memory,
+                   std::optional<Number>& lastX, NumberModel model) {
+    std::vector<ValueStack*> stacks{&stack};
+    for (ValueStack& snapshot : history) {
+        stacks.push_back(&snapshot);
+    }
+    ValueStack::convertAll(stacks, model);
+    for (auto& value : memory) {
+        if (value) {
+            value = number::convert(*value, model);
+        }
+    }
+    if (lastX) {
+        lastX = number::convert(*lastX, model);
+    }
+}
+
+} // namespace
+
+std::optional<Number> parsePastedNumber(std::string_view text, NumberModel model) {
     constexpr std::size_t MaxLength = 4096;
     constexpr std::string_view Space = " \t\r\n\f\v";
     const std::size_t first = text.find_first_not_of(Space);
@@ -38,7 +61,7 @@ std::optional<Number> parsePastedNumber(std::string_view text) {
         std::equal(text.begin(), text.end(), Infinity.begin(), [](char a, char b) {
             return std::tolower(static_cast<unsigned char>(a)) == b;
         })) {
-        return number::infinity(!typed.empty());
+        return number::infinity(!typed.empty(), model);
     }
 
     // The integer part, with commas only between complete groups of three.
@@ -92,7 +115,7 @@ std::optional<Number> parsePastedNumber(std::string_view text) {
     if (i != text.size()) {
         return std::nullopt;
     }
-    return parseTypedNumber(typed);
+    return parseTypedNumber(typed, model);
 }
 
 void CalculatorEngine::enterValue(Number value) {
@@ -100,7 +123,7 @@ void CalculatorEngine::enterValue(Number value) {
     clearMode_ = false;
     pushBuffer();
     saveUndo();
-    pushToStack(value);
+    pushToStack(number::convert(value, model_));
 }
 
 void CalculatorEngine::onButton(std::string_view label) {
@@ -189,67 +212,67 @@ void CalculatorEngine::press(KeyId key) {
         memoryKey(*keys::memoryIndex(key));
         break;
     case KeyId::percent:
-        applyRatio(percent);
+        applyOperator(number::percent, true);
         break;
     case KeyId::percentChange:
-        applyRatio(percentChange);
+        applyOperator(number::percentChange, true);
         break;
     case KeyId::lastX:
         recallLastX();
         break;
     case KeyId::pi:
-        pushValue(orvane::pi);
+        pushValue(number::pi(model_));
         break;
     case KeyId::factorial:
-        applyFunction(factorial);
+        applyFunction(number::factorial);
         break;
     case KeyId::angleUnit:
         cycleAngleUnit();
         break;
     case KeyId::sine:
-        applyFunction([unit = angleUnit_](Number x) { return sine(x, unit); });
+        applyFunction([unit = angleUnit_](Number x) { return number::sine(x, unit); });
         break;
     case KeyId::cosine:
-        applyFunction([unit = angleUnit_](Number x) { return cosine(x, unit); });
+        applyFunction([unit = angleUnit_](Number x) { return number::cosine(x, unit); });
         break;
     case KeyId::tangent:
-        applyFunction([unit = angleUnit_](Number x) { return tangent(x, unit); });
+        applyFunction([unit = angleUnit_](Number x) { return number::tangent(x, unit); });
         break;
     case KeyId::arcSine:
-        applyFunction([unit = angleUnit_](Number x) { return arcSine(x, unit); });
+        applyFunction([unit = angleUnit_](Number x) { return number::arcSine(x, unit); });
         break;
     case KeyId::arcCosine:
-        applyFunction([unit = angleUnit_](Number x) { return arcCosine(x, unit); });
+        applyFunction([unit = angleUnit_](Number x) { return number::arcCosine(x, unit); });
         break;
     case KeyId::arcTangent:
-        applyFunction([unit = angleUnit_](Number x) { return arcTangent(x, unit); });
+        applyFunction([unit = angleUnit_](Number x) { return number::arcTangent(x, unit); });
         break;
     case KeyId::exponential:
-        applyFunction(exponential);
+        applyFunction(number::exponential);
         break;
     case KeyId::powerOfTen:
-        applyFunction(powerOfTen);
+        applyFunction(number::powerOfTen);
         break;
     case KeyId::power:
-        applyOperator(power);
+        applyOperator(number::power);
         break;
     case KeyId::naturalLog:
-        applyFunction(naturalLog);
+        applyFunction(number::naturalLog);
         break;
     case KeyId::commonLog:
-        applyFunction(commonLog);
+        applyFunction(number::commonLog);
         break;
     case KeyId::root:
-        applyOperator(root);
+        applyOperator(number::root);
         break;
     case KeyId::square:
-        applyFunction(square);
+        applyFunction(number::square);
         break;
     case KeyId::squareRoot:
-        applyFunction(squareRoot);
+        applyFunction(number::squareRoot);
         break;
     case KeyId::reciprocal:
-        applyFunction(reciprocal);
+        applyFunction(number::reciprocal);
         break;
     }
 }
@@ -262,7 +285,7 @@ std::optional<Number> CalculatorEngine::memoryValue(std::string_view label) cons
 }
 
 EngineState CalculatorEngine::state() const {
-    return {stack_, memory_, lastX_,
+    return {model_, stack_, memory_, lastX_,
             std::vector<ValueStack>(undoHistory_.begin(), undoHistory_.end())};
 }
 
@@ -270,6 +293,9 @@ void CalculatorEngine::restore(EngineState saved) {
     clearInput();
     storeMode_ = false;
     clearMode_ = false;
+    if (saved.model != model_) {
+        convertValues(saved.stack, saved.history, saved.memory, saved.lastX, model_);
+    }
     stack_ = std::move(saved.stack);
     memory_ = saved.memory;
     lastX_ = saved.lastX;
@@ -279,6 +305,13 @@ void CalculatorEngine::restore(EngineState saved) {
     }
     undoHistory_.assign(std::make_move_iterator(first),
                         std::make_move_iterator(saved.history.end()));
+}
+
+void CalculatorEngine::setNumberModel(NumberModel model) {
+    if (model != model_) {
+        convertValues(stack_, undoHistory_, memory_, lastX_, model);
+        model_ = model;
+    }
 }
 
 void CalculatorEngine::setUndoLimit(std::int64_t limit) noexcept {
@@ -424,10 +457,10 @@ void CalculatorEngine::allClear() {
     clearInput();
 }
 
-void CalculatorEngine::applyOperator(Number (*operation)(Number y, Number x)) {
+void CalculatorEngine::applyOperator(Number (*operation)(Number y, Number x) noexcept, bool keepY) {
     saveUndo();
     if (entering_) {
-        pushToStack(parseTypedNumber(buffer_).value_or(number::zero()));
+        pushToStack(parseTypedNumber(buffer_, model_).value_or(number::zero(model_)));
         clearInput();
     }
     if (stack_.size() < 2) {
@@ -436,7 +469,9 @@ void CalculatorEngine::applyOperator(Number (*operation)(Number y, Number x)) {
     const Number x = stack_.top();
     stack_.pop();
     const Number y = stack_.top();
-    stack_.pop();
+    if (!keepY) {
+        stack_.pop();
+    }
     lastX_ = x;
     pushToStack(operation(y, x));
 }
@@ -453,21 +488,6 @@ template <typename Function> void CalculatorEngine::applyFunction(Function funct
     stack_.pop();
     lastX_ = x;
     pushToStack(function(x));
-}
-
-void CalculatorEngine::applyRatio(Number (*operation)(Number y, Number x)) {
-    saveUndo();
-    if (entering_) {
-        pushToStack(parseTypedNumber(buffer_).value_or(number::zero()));
-        clearInput();
-    }
-    if (stack_.size() < 2) {
-        return;
-    }
-    const Number x = stack_.top();
-    stack_.pop();
-    lastX_ = x;
-    pushToStack(operation(stack_.top(), x));
 }
 
 void CalculatorEngine::pushValue(Number value) {
@@ -533,7 +553,7 @@ void CalculatorEngine::pushBuffer() {
         return;
     }
     saveUndo();
-    pushToStack(parseTypedNumber(buffer_).value_or(number::zero()));
+    pushToStack(parseTypedNumber(buffer_, model_).value_or(number::zero(model_)));
     clearInput();
 }
 

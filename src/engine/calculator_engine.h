@@ -23,6 +23,8 @@ using MemoryRegisters = std::array<std::optional<Number>, 6>;
 // the armed STO or CLR. Copies of the engine's stacks share their nodes with it, so taking one
 // costs O(history), whatever the depth.
 struct EngineState {
+    // The model every value below is in.
+    NumberModel model = NumberModel::binary;
     ValueStack stack;
     MemoryRegisters memory{};
     std::optional<Number> lastX;
@@ -34,8 +36,10 @@ struct EngineState {
 // digits before the point in threes (1,234,567.5); a leading "-", "−" (U+2212) or "+" is the
 // sign; the exponent is "e" or "E" with an optional sign; "Infinity" (any case) is infinite.
 // Returns nothing for anything else: two numbers, letters, badly placed commas, an empty text,
-// or a text of more than 4,096 characters. Digits beyond the precision round as typed.
-std::optional<Number> parsePastedNumber(std::string_view text);
+// or a text of more than 4,096 characters. Digits beyond the precision round as typed, in the
+// model given.
+std::optional<Number> parsePastedNumber(std::string_view text,
+                                        NumberModel model = NumberModel::binary);
 
 // The calculator behind the screen: stack, typed number, memory registers, undo history.
 // It knows nothing of any UI; every key reaches it as a label through onButton().
@@ -48,7 +52,8 @@ public:
     // Applies one key in any state: onButton() once its label is known.
     void press(keys::KeyId key);
     // Pushes a value from outside the keypad (a paste) as ENTER pushes a typed number: a number
-    // being typed is entered first, as ENTER would enter it; then one snapshot and the push.
+    // being typed is entered first, as ENTER would enter it; then one snapshot and the push of
+    // the value in the engine's model.
     // Disarms STO and CLR, as every key but the memory keys, STO and UNDO does.
     void enterValue(Number value);
 
@@ -78,13 +83,20 @@ public:
 
     // A copy of the stack, registers, LASTx and undo history, as they are now.
     EngineState state() const;
-    // Replaces them by `saved`, keeping only the newest snapshots the undo limit allows; a
-    // number being typed is dropped and STO and CLR are disarmed.
+    // Replaces them by `saved`, converted into the engine's model, keeping only the newest
+    // snapshots the undo limit allows; a number being typed is dropped and STO and CLR are
+    // disarmed.
     void restore(EngineState saved);
 
     // The bound on the history. 0 (shown as "∞") keeps every snapshot; negative values count as 0.
     std::int64_t undoLimit() const noexcept { return undoLimit_; }
     void setUndoLimit(std::int64_t limit) noexcept;
+
+    // How the keys compute; binary until set. Changing it converts the stack, every undo
+    // snapshot, the registers and LASTx (see number::convert()); it is no key: it takes no
+    // snapshot, and a number being typed stays typed, to be read in the new model.
+    NumberModel numberModel() const noexcept { return model_; }
+    void setNumberModel(NumberModel model);
 
     // The X that the last operator or function consumed; nothing since the start or the last AC.
     std::optional<Number> lastX() const noexcept { return lastX_; }
@@ -106,9 +118,9 @@ private:
     void roll();
     void clear();
     void allClear();
-    void applyOperator(Number (*operation)(Number y, Number x));
+    // Y op X in place of both, or with keepY (the percent keys) in place of X alone.
+    void applyOperator(Number (*operation)(Number y, Number x) noexcept, bool keepY = false);
     template <typename Function> void applyFunction(Function function);
-    void applyRatio(Number (*operation)(Number y, Number x));
     void pushValue(Number value);
     void recallLastX();
     void cycleAngleUnit();
@@ -134,6 +146,7 @@ private:
     bool clearMode_ = false;
     std::int64_t undoLimit_ = DefaultUndoLimit;
     std::optional<Number> lastX_;
+    NumberModel model_ = NumberModel::binary;
     AngleUnit angleUnit_ = AngleUnit::degrees;
 };
 

@@ -218,6 +218,11 @@ bool isZero(Decimal x) noexcept {
     return bid128_isZero(raw(x)) != 0;
 }
 
+bool equal(Decimal a, Decimal b) noexcept {
+    _IDEC_flags flags = 0;
+    return bid128_quiet_equal(raw(a), raw(b), &flags) != 0;
+}
+
 bool isNegative(Decimal x) noexcept {
     return bid128_isSigned(raw(x)) != 0;
 }

@@ -34,6 +34,8 @@ bool isNaN(Decimal x) noexcept;
 bool isInfinite(Decimal x) noexcept;
 bool isZero(Decimal x) noexcept;
 bool isNegative(Decimal x) noexcept; // the sign bit, so true for -0
+// Equal values: NaN equals nothing, -0 equals 0, 1.0 equals 1.00.
+bool equal(Decimal a, Decimal b) noexcept;
 
 // The shortest text of the double read as a decimal, so 0.1 stays 0.1.
 Decimal fromDouble(double value);

@@ -27,11 +27,6 @@ Decimal of(int n) noexcept {
     return wrap(bid128_from_int32(n));
 }
 
-bool equal(Decimal a, Decimal b) noexcept {
-    _IDEC_flags flags = 0;
-    return bid128_quiet_equal(raw(a), raw(b), &flags) != 0;
-}
-
 bool less(Decimal a, Decimal b) noexcept {
     _IDEC_flags flags = 0;
     return bid128_quiet_less(raw(a), raw(b), &flags) != 0;

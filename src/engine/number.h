@@ -1,94 +1,128 @@
 #pragma once
 
+#include "engine/binary.h"
+#include "engine/decimal.h"
+#include "engine/scientific.h"
+
 #include <bit>
 #include <cstddef>
 #include <cstdint>
-#include <limits>
 #include <optional>
 #include <string_view>
 
 namespace orvane {
 
-// The calculator's value: an IEEE 754 binary64 double, whose NaN, infinities and negative
-// zero are ordinary values. The stack, the registers, the undo history and the formatter
-// reach it only through this unit: what depends on its representation (reading typed text,
-// the arithmetic of the keys, the texts the display shows) lives here, so that another
-// number model is another implementation of these functions, not a branch in their callers.
-using Number = double;
+// How the calculator computes: binary doubles (the default) or 34-digit decimals.
+enum class NumberModel { binary, decimal };
 
-// Converts a typed number. The whole text must be a literal -?digits(.digits*)?(e-?digits+)?
-// of any length; the result is the nearest value, with overflow giving an infinity and
-// underflow a zero, each with the literal's sign ("-0" is negative zero). Returns nothing for
-// any other text (the engine then uses 0).
-std::optional<Number> parseTypedNumber(std::string_view text);
+// The calculator's value in either model, 16 bytes. The stack, the registers, the undo
+// history and the formatter reach it only through this unit, so that a model is an
+// implementation of the functions below, not a branch in their callers.
+class Number {
+public:
+    // Binary zero.
+    constexpr Number() noexcept = default;
+    // A binary value. Implicit, since the binary model's doubles are written as literals all
+    // over the callers that predate the decimal model.
+    constexpr Number(double value) noexcept // NOLINT(google-explicit-constructor)
+        : low_(std::bit_cast<std::uint64_t>(value)) {}
+    // A decimal value; every NaN becomes the one quiet NaN, so no decimal ever looks binary.
+    static Number fromDecimal(decimal::Decimal value) noexcept;
+
+    NumberModel model() const noexcept {
+        return high_ == BinaryTag ? NumberModel::binary : NumberModel::decimal;
+    }
+    bool isBinary() const noexcept { return high_ == BinaryTag; }
+    // Preconditions: the value is of that model.
+    double binaryValue() const noexcept { return std::bit_cast<double>(low_); }
+    decimal::Decimal decimalValue() const noexcept { return {low_, high_}; }
+
+    // Equal values of one model, as IEEE compares them: NaN equals nothing, -0 equals 0.
+    friend bool operator==(const Number& a, const Number& b) noexcept;
+    // The same model and encoding, bit for bit.
+    bool sameBits(const Number& other) const noexcept {
+        return low_ == other.low_ && high_ == other.high_;
+    }
+
+private:
+    // The high word of a binary value: a signalling NaN of decimal128, which the decimal model
+    // never holds (its arithmetic gives quiet NaNs and fromDecimal() makes every NaN quiet).
+    static constexpr std::uint64_t BinaryTag = 0xFE0B'1A27'0000'0000;
+
+    std::uint64_t low_ = 0;
+    std::uint64_t high_ = BinaryTag;
+};
+
+// Converts a typed number into the model: see binary::parseTyped() and decimal::parseTyped().
+// Returns nothing for a text that is not a literal (the engine then uses 0).
+std::optional<Number> parseTypedNumber(std::string_view text,
+                                       NumberModel model = NumberModel::binary);
 
 namespace number {
 
-constexpr Number zero() noexcept {
-    return 0.0;
-}
+Number zero(NumberModel model = NumberModel::binary) noexcept;
+Number infinity(bool negative = false, NumberModel model = NumberModel::binary) noexcept;
+bool isNaN(Number x) noexcept;
+bool isZero(Number x) noexcept;
+bool isInfinite(Number x) noexcept;
 
-constexpr Number infinity(bool negative = false) noexcept {
-    return negative ? -std::numeric_limits<Number>::infinity()
-                    : std::numeric_limits<Number>::infinity();
-}
+// The value in the model: binary to decimal through the double's shortest text (0.1 stays
+// 0.1), decimal to binary to the nearest double. A value of the model is returned as it is.
+Number convert(Number value, NumberModel model);
 
-constexpr bool isNaN(Number x) noexcept {
-    return x != x;
-}
-
-// The four operator keys: Y op X. A zero divisor, of either sign, gives NaN; every other
-// divisor, NaN and the infinities included, gives the IEEE quotient.
-constexpr Number add(Number y, Number x) noexcept {
-    return y + x;
-}
-constexpr Number subtract(Number y, Number x) noexcept {
-    return y - x;
-}
-constexpr Number multiply(Number y, Number x) noexcept {
-    return y * x;
-}
-constexpr Number divide(Number y, Number x) noexcept {
-    return x == 0.0 ? std::numeric_limits<Number>::quiet_NaN() : y / x;
-}
-
+// The functions of the keys. Both operands are of one model; a binary operand meeting a
+// decimal one is converted first, so the result is decimal.
+Number add(Number y, Number x) noexcept;
+Number subtract(Number y, Number x) noexcept;
+Number multiply(Number y, Number x) noexcept;
+Number divide(Number y, Number x) noexcept;
 // X with its sign flipped and nothing else: 0 becomes negative zero, a NaN stays a NaN.
-constexpr Number negate(Number x) noexcept {
-    return std::bit_cast<Number>(std::bit_cast<std::uint64_t>(x) ^ (std::uint64_t{1} << 63));
-}
+Number negate(Number x) noexcept;
 
-// Room enough for every text that writeAutomatic() and writeFixed() write.
+Number squareRoot(Number x) noexcept;
+Number square(Number x) noexcept;
+Number reciprocal(Number x) noexcept;
+Number exponential(Number x) noexcept;
+Number naturalLog(Number x) noexcept;
+Number powerOfTen(Number x) noexcept;
+Number commonLog(Number x) noexcept;
+Number sine(Number angle, AngleUnit unit) noexcept;
+Number cosine(Number angle, AngleUnit unit) noexcept;
+Number tangent(Number angle, AngleUnit unit) noexcept;
+Number arcSine(Number x, AngleUnit unit) noexcept;
+Number arcCosine(Number x, AngleUnit unit) noexcept;
+Number arcTangent(Number x, AngleUnit unit) noexcept;
+Number factorial(Number x);
+Number power(Number y, Number x) noexcept;
+Number root(Number y, Number x) noexcept;
+Number percent(Number y, Number x) noexcept;
+Number percentChange(Number y, Number x) noexcept;
+// The value of the model nearest π.
+Number pi(NumberModel model) noexcept;
+
+// Room enough for every text the writers below write.
 inline constexpr std::size_t TextCapacity = 64;
+static_assert(TextCapacity >= binary::TextCapacity && TextCapacity >= decimal::TextCapacity);
 
-// The automatic text of a value that is not NaN: an integral value below 10^15 in magnitude as
-// an integer (negative zero as 0), every other value in the shortest text that reads back as
-// the same value, laid out plainly for decimal exponents -6..20 (always with a point), else as
-// d.ddde±x; the infinities are "Infinity" and "-Infinity". Writes to out; returns the end.
+// The texts of a value that is not NaN, as its model writes them: binary::writeAutomatic(),
+// decimal::writeAutomatic() and so on. Each writes to out and returns the end.
 char* writeAutomatic(Number value, char* out) noexcept;
-
-// The text with exactly `decimals` (0..20) decimals of a value that is not NaN, rounded from its
-// exact value, an exact half away from zero; a result that rounds to zero has no sign.
-// Magnitudes of 10^21 and more and the infinities get the shortest text. Writes to out;
-// returns the end.
 char* writeFixed(Number value, int decimals, char* out) noexcept;
-
-// The number model's name in saved state, and the exact text of a value there: shortest
-// round-trip text that reads back bit for bit through readExact(), with "nan" (its payload and
-// sign are not kept), "inf", "-inf" and "-0". Writes at most TextCapacity characters; returns
-// the end.
-inline constexpr std::string_view ModelName = "binary";
-char* writeExact(Number value, char* out) noexcept;
-// Reads a whole text that writeExact() writes; nothing for any other text, "+1", " 1" and
-// "1x" included.
-std::optional<Number> readExact(std::string_view text) noexcept;
-
-// The text in scientific notation (one digit before the point) or, with `engineering`, in
-// engineering notation (an exponent that is a multiple of three, one to three digits before
-// the point), of a finite value that is neither NaN nor zero: `decimals` (0..20) decimals
-// after the point rounded from the exact value, an exact half away from zero, or with a
-// negative count the shortest digits that read back as the value; then "e", the exponent's
-// sign and its digits (1.2346e+4, -5e-7, 12.346e+3). Writes to out; returns the end.
 char* writeScientific(Number value, int decimals, bool engineering, char* out) noexcept;
+// Every digit the value holds where writeAutomatic() rounds them (the decimal model's 34);
+// nothing written (returns out) when the automatic text already shows them all.
+char* writeFull(Number value, char* out) noexcept;
+
+// The model's name in saved state: "binary" or "decimal"; nothing for another text.
+std::string_view modelName(NumberModel model) noexcept;
+std::optional<NumberModel> modelNamed(std::string_view name) noexcept;
+// The exact text of a value in saved state, which readExact() reads back to the same value
+// of the same model: binary::writeExact(), or for a decimal all its digits, with "nan", "inf",
+// "-inf" and "-0". Writes at most TextCapacity characters; returns the end.
+char* writeExact(Number value, char* out) noexcept;
+// Reads a whole text that writeExact() writes for the model; nothing for any other text,
+// "+1", " 1" and "1x" included.
+std::optional<Number> readExact(std::string_view text, NumberModel model) noexcept;
 
 } // namespace number
 } // namespace orvane

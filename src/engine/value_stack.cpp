@@ -1,6 +1,8 @@
 #include "engine/value_stack.h"
 
+#include <unordered_map>
 #include <utility>
+#include <vector>
 
 namespace orvane {
 
@@ -144,6 +146,40 @@ void ValueStack::compact(const Node* from, std::size_t count, Node* top) {
     }
     release(head_);
     head_ = fresh;
+}
+
+void ValueStack::convertAll(std::span<ValueStack* const> stacks, NumberModel model) {
+    // Old node to its converted copy; the old chains are released only once every stack has
+    // its new one, so no old address is reused while it is still a key here.
+    std::unordered_map<const Node*, Node*> converted;
+    std::vector<const Node*> path;
+    std::vector<Node*> heads;
+    heads.reserve(stacks.size());
+    for (ValueStack* stack : stacks) {
+        path.clear();
+        for (const Node* node = stack->head_; node != nullptr && !converted.contains(node);
+             node = node->next) {
+            path.push_back(node);
+        }
+        // Deepest first, so each copy's next node is already made.
+        for (auto it = path.rbegin(); it != path.rend(); ++it) {
+            Node* const next = (*it)->next != nullptr ? converted.at((*it)->next) : nullptr;
+            if (next != nullptr) {
+                ++next->refs;
+            }
+            converted.emplace(
+                *it, new Node{number::convert((*it)->value, model), next, 0, (*it)->length});
+        }
+        Node* const head = stack->head_ != nullptr ? converted.at(stack->head_) : nullptr;
+        if (head != nullptr) {
+            ++head->refs;
+        }
+        heads.push_back(head);
+    }
+    for (std::size_t i = 0; i < stacks.size(); ++i) {
+        release(stacks[i]->head_);
+        stacks[i]->head_ = heads[i];
+    }
 }
 
 void ValueStack::release(Node* node) noexcept {

@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <iterator>
+#include <span>
 
 namespace orvane {
 
@@ -77,6 +78,11 @@ public:
 
     const_iterator begin() const noexcept { return const_iterator(head_, size_); }
     const_iterator end() const noexcept { return const_iterator(); }
+
+    // Converts every value of the stacks into the model (see number::convert()), keeping the
+    // nodes they share shared, so that a stack and its undo snapshots take no more memory
+    // afterwards than before. O(the nodes of their chains).
+    static void convertAll(std::span<ValueStack* const> stacks, NumberModel model);
 
     // True when both handles share the same top node and depth (same content, no copy made).
     bool sharesWith(const ValueStack& other) const noexcept {

@@ -82,7 +82,8 @@ private:
 // The stack, level 1 first, then the number being typed and the message shown, if any.
 QString screenState(const CalculatorScreen& screen) {
     QStringList shown;
-    for (const double v : screen.engine().stack()) {
+    for (const Number held : screen.engine().stack()) {
+        const double v = held.binaryValue();
         shown << QString::fromStdString(fmt(-1, false, v));
     }
     if (screen.engine().entering()) {
@@ -442,7 +443,8 @@ void TestCalculatorScreen::shortcutsPressTheirKeys() {
 
     const CalculatorEngine& e = screen_->engine();
     QStringList state;
-    for (const double v : e.stack()) {
+    for (const Number held : e.stack()) {
+        const double v = held.binaryValue();
         state << QString::number(v);
     }
     if (e.entering()) {
@@ -450,7 +452,7 @@ void TestCalculatorScreen::shortcutsPressTheirKeys() {
     }
     for (std::size_t i = 0; i < e.memory().size(); ++i) {
         if (e.memory()[i]) {
-            state << QStringLiteral("M%1=%2").arg(i + 1).arg(*e.memory()[i]);
+            state << QStringLiteral("M%1=%2").arg(i + 1).arg(e.memory()[i]->binaryValue());
         }
     }
     if (e.storeMode()) {
@@ -513,7 +515,8 @@ void TestCalculatorScreen::pasteTakesOneNumber() {
     QTRY_VERIFY(!screen_->pastePending());
 
     QStringList shown;
-    for (const double v : screen_->engine().stack()) {
+    for (const Number held : screen_->engine().stack()) {
+        const double v = held.binaryValue();
         shown << QString::fromStdString(fmt(-1, false, v));
     }
     QLabel* message = screen_->display()->messageLabel();
@@ -1367,7 +1370,8 @@ void TestCalculatorScreen::functionKeysByKeyboard() {
         QTest::keyClick(window_.get(), Qt::Key(key), Qt::KeyboardModifiers(modifiers));
     }
     QStringList state;
-    for (const double v : screen_->engine().stack()) {
+    for (const Number held : screen_->engine().stack()) {
+        const double v = held.binaryValue();
         state << QString::number(v);
     }
     QCOMPARE(state.join(u' '), after);

@@ -260,7 +260,7 @@ void TestOrvaneApp::settingsSheetFitsEveryWindowSize() {
     auto* scroll = sheet->panel()->findChild<QScrollArea*>();
     QVERIFY(scroll);
     const QList<QAbstractButton*> controls = sheet->panel()->findChildren<QAbstractButton*>();
-    QCOMPARE(controls.size(), 1 + 18 + 3); // the close cross, the pills, the switches
+    QCOMPARE(controls.size(), 1 + 20 + 3); // the close cross, the pills, the switches
 
     auto inApp = [this](const QWidget* w) {
         return QRect(w->mapTo(app_.get(), QPoint()), w->size());

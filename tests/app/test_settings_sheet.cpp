@@ -48,6 +48,9 @@ struct Recorder {
             case Setting::notation:
                 calls.push_back("notation " + toStoredString(v.notation));
                 break;
+            case Setting::numberModel:
+                calls.push_back("numbers " + toStoredString(v.numberModel));
+                break;
             }
         };
     }

@@ -26,7 +26,8 @@ namespace {
 
 QStringList stackText(const CalculatorEngine& engine) {
     QStringList out;
-    for (const double v : engine.stack()) {
+    for (const Number held : engine.stack()) {
+        const double v = held.binaryValue();
         out << QString::number(v, 'g', 17);
     }
     return out;
@@ -128,7 +129,7 @@ void TestStackKeeping::stateComesBackAtNextStart() {
     const QStringList stack = stackText(screen->engine());
     const MemoryRegisters memory = screen->engine().memory();
     const std::size_t history = screen->engine().historyLength();
-    const std::optional<double> lastX = screen->engine().lastX();
+    const std::optional<Number> lastX = screen->engine().lastX();
     QVERIFY(lastX);
     // Closing saves the last change at once, typed number aside: it is not part of the state.
     screen.reset();
@@ -161,7 +162,8 @@ void TestStackKeeping::eachChangeIsSavedWithinASecond() {
     const auto saved = [this] {
         QStringList out;
         auto loaded = detail::StateFile(stateFile()).load();
-        for (const double v : loaded.state.stack) {
+        for (const Number held : loaded.state.stack) {
+            const double v = held.binaryValue();
             out << QString::number(v, 'g', 17);
         }
         return out;

@@ -48,13 +48,15 @@ ValueStack stackOf(const std::vector<double>& levels) {
 // Bit patterns, every NaN as one: its payload is not kept.
 QList<quint64> bitsOf(const ValueStack& s) {
     QList<quint64> out;
-    for (const double v : s) {
+    for (const Number held : s) {
+        const double v = held.binaryValue();
         out << (v != v ? 0x7ff8000000000000ULL : std::bit_cast<quint64>(v));
     }
     return out;
 }
 
-quint64 bitsOf(const std::optional<double>& v) {
+quint64 bitsOf(const std::optional<Number>& n) {
+    const std::optional<double> v = n ? std::optional(n->binaryValue()) : std::nullopt;
     return !v ? 1 : (*v != *v ? 0x7ff8000000000000ULL : std::bit_cast<quint64>(*v));
 }
 
@@ -432,8 +434,9 @@ void TestStateFile::sigkillLeavesOldOrNewState() {
         // Every value of the state is its number k: one state whole, never two mixed.
         const EngineState& s = loaded.state;
         QVERIFY(!s.stack.empty());
-        const double k = s.stack.top();
-        for (const double v : s.stack) {
+        const double k = s.stack.top().binaryValue();
+        for (const Number held : s.stack) {
+            const double v = held.binaryValue();
             QCOMPARE(v, k);
         }
         QCOMPARE(s.lastX, std::optional<double>(k));

@@ -94,14 +94,14 @@ inline void compareRowsWithQt(StackDisplay& display) {
     QFETCH(bool, entering);
     QFETCH(QString, buffer);
     for (int pass = 0; pass < 2; ++pass) {
-        display.setInputs(makeStack(stack), buffer.toStdString(), entering, -1, true);
+        display.setInputs(makeStack(stack), buffer.toStdString(), entering, {-1, true});
         for (std::size_t place = 0; place < StackDisplay::PlaceCount; ++place) {
             detail::PanelRowView& row = *display.rowView(place);
             const QImage drawn =
                 row.grab().toImage().convertToFormat(QImage::Format_ARGB32_Premultiplied);
             QCOMPARE(drawn, rowAsQtDrawsIt(row));
         }
-        display.setInputs(makeStack({-1.5, 99, 0.25}), "", false, -1, true);
+        display.setInputs(makeStack({-1.5, 99, 0.25}), "", false, {-1, true});
     }
 }
 

@@ -153,7 +153,7 @@ void TestNotation::workedExamples() {
     QFETCH(bool, grouping);
     QFETCH(double, value);
     QFETCH(QString, text);
-    QCOMPARE(QString::fromStdString(fmt(notation, decimals, grouping, value)), text);
+    QCOMPARE(QString::fromStdString(fmt(orvane::NumberStyle{decimals, grouping, notation}, value)), text);
 }
 
 void TestNotation::randomDoublesMatchTheReference() {
@@ -175,7 +175,7 @@ void TestNotation::randomDoublesMatchTheReference() {
         const int decimals = int(random() % 21);
         const bool engineering = random() % 2 == 0;
         const auto notation = engineering ? Notation::engineering : Notation::scientific;
-        const std::string text = fmt(notation, decimals, false, value);
+        const std::string text = fmt(orvane::NumberStyle{decimals, false, notation}, value);
         const std::string expected = reference(value, decimals, engineering);
         QVERIFY2(text == expected, qPrintable(QStringLiteral("%1 with %2 decimals: %3, expected %4")
                                                   .arg(value, 0, 'g', 17)
@@ -193,7 +193,7 @@ void TestNotation::automaticDigitsReadBack() {
             continue;
         }
         for (const auto notation : {Notation::scientific, Notation::engineering}) {
-            const std::string text = fmt(notation, -1, false, value);
+            const std::string text = fmt(orvane::NumberStyle{-1, false, notation}, value);
             double back = 0;
             const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), back);
             QVERIFY2(ec == std::errc{} && end == text.data() + text.size() && back == value,

@@ -162,8 +162,8 @@ private slots:
 private:
     void setStack(const QList<double>& levels, bool entering = false, const QString& buffer = {},
                   qint64 decimalPlaces = -1, bool thousandsSep = true) {
-        display_->setInputs(makeStack(levels), buffer.toStdString(), entering, decimalPlaces,
-                            thousandsSep);
+        display_->setInputs(makeStack(levels), buffer.toStdString(), entering,
+                            {decimalPlaces, thousandsSep});
     }
     // Level n holds 10 * n.
     void setDepth(int depth, bool entering = false) {
@@ -463,7 +463,7 @@ void TestStackDisplay::panelGoneBeforePendingStep() {
 
 void TestStackDisplay::systemClipboardAndTimer() {
     StackDisplay display;
-    display.setInputs(makeStack({1234.5}), "", false, -1, true);
+    display.setInputs(makeStack({1234.5}), "", false, {-1, true});
     display.resize(360, display.height());
     display.show();
     QVERIFY(QTest::qWaitForWindowExposed(&display));
@@ -925,7 +925,7 @@ void TestStackDisplay::repaintsMatchFreshPanels() {
         StackDisplay fresh;
         fresh.resize(step.width, fresh.height());
         fresh.setInputs(makeStack(step.levels), step.buffer.toStdString(), step.entering,
-                        step.decimalPlaces, true);
+                        {step.decimalPlaces, true});
         QCOMPARE(repainted, fresh.grab().toImage().convertToFormat(QImage::Format_ARGB32));
     }
 }
@@ -1002,12 +1002,12 @@ void TestStackDisplay::wheelMovesTheView() {
 
 void TestStackDisplay::rebuildKeepsOrEndsTheMovedView() {
     ValueStack stack = makeStack({10, 20, 30, 40, 50, 60, 70, 80});
-    display_->setInputs(stack, "", false, -1, false);
+    display_->setInputs(stack, "", false, {-1, false});
     display_->scrollBy(3);
     QCOMPARE(shown(3), QStringLiteral("Level 4: 40"));
 
     // The same stack in other settings: the view stays, the rows take the new format.
-    display_->setInputs(stack, "", false, 2, false);
+    display_->setInputs(stack, "", false, {2, false});
     QCOMPARE(display_->scrollOffset(), std::size_t{3});
     QCOMPARE(shown(3), QStringLiteral("Level 4: 40.00"));
 
@@ -1015,24 +1015,24 @@ void TestStackDisplay::rebuildKeepsOrEndsTheMovedView() {
     ValueStack swapped = stack;
     swapped.pop();
     swapped.push(10);
-    display_->setInputs(swapped, "", false, 2, false);
+    display_->setInputs(swapped, "", false, {2, false});
     QCOMPARE(display_->scrollOffset(), std::size_t{0});
     QCOMPARE(shown(3), QStringLiteral("Level 1: 10.00"));
     QVERIFY(std::get<StackRow>(display_->rows()[3]).highlighted);
 
     // So does the start of a number, and each change of it; not a rebuild that keeps it.
     display_->scrollBy(2);
-    display_->setInputs(swapped, "1", true, 2, false);
+    display_->setInputs(swapped, "1", true, {2, false});
     QCOMPARE(display_->scrollOffset(), std::size_t{0});
     display_->scrollBy(2);
-    display_->setInputs(swapped, "1", true, 2, false);
+    display_->setInputs(swapped, "1", true, {2, false});
     QCOMPARE(display_->scrollOffset(), std::size_t{2});
     QCOMPARE(shown(3), QStringLiteral("Input: 1"));
-    display_->setInputs(swapped, "12", true, 2, false);
+    display_->setInputs(swapped, "12", true, {2, false});
     QCOMPARE(display_->scrollOffset(), std::size_t{0});
 
     // Fewer rows on screen reach deeper; more rows bring a view past the end back within it.
-    display_->setInputs(stack, "", false, -1, false);
+    display_->setInputs(stack, "", false, {-1, false});
     display_->setRowCount(2);
     display_->scrollBy(100);
     QCOMPARE(display_->scrollOffset(), std::size_t{6});

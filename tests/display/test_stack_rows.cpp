@@ -109,12 +109,13 @@ void TestStackRows::panelRows() {
 
     const ValueStack values = makeStack(stack);
     const std::string typed = buffer.toStdString();
-    const PanelRows rows = orvane::panelRows(values, typed, entering, decimalPlaces, thousandsSep);
+    const PanelRows rows =
+        orvane::panelRows(values, typed, entering, {decimalPlaces, thousandsSep});
     QCOMPARE(describe(rows), expected);
 
     // panelRows() is the view that the entering flag selects.
-    const PanelRows chosen = entering ? enteringRows(values, typed, decimalPlaces, thousandsSep)
-                                      : stackRows(values, decimalPlaces, thousandsSep);
+    const PanelRows chosen = entering ? enteringRows(values, typed, {decimalPlaces, thousandsSep})
+                                      : stackRows(values, {decimalPlaces, thousandsSep});
     QCOMPARE(describe(chosen), expected);
 }
 
@@ -130,7 +131,7 @@ void TestStackRows::inputRowKeepsTheTypedText_data() {
 void TestStackRows::inputRowKeepsTheTypedText() {
     QFETCH(QString, buffer);
 
-    const PanelRows rows = enteringRows(ValueStack{}, buffer.toStdString(), 2, true);
+    const PanelRows rows = enteringRows(ValueStack{}, buffer.toStdString(), {2, true});
     const auto* input = std::get_if<InputRow>(&rows[3]);
     QVERIFY(input != nullptr);
     QCOMPARE(QString::fromStdString(input->text), buffer);
@@ -142,8 +143,9 @@ void TestStackRows::deepStackShowsOnlyTheTopFour() {
     for (int i = 100000; i >= 1; --i) {
         stack.push(i);
     }
-    QCOMPARE(describe(stackRows(stack, -1, true)), (QStringList{"4: 4", "3: 3", "2: 2", "1:* 1"}));
-    QCOMPARE(describe(enteringRows(stack, "", -1, true)),
+    QCOMPARE(describe(stackRows(stack, {-1, true})),
+             (QStringList{"4: 4", "3: 3", "2: 2", "1:* 1"}));
+    QCOMPARE(describe(enteringRows(stack, "", {-1, true})),
              (QStringList{"3: 3", "2: 2", "1: 1", "\u25B6 0"}));
 }
 
@@ -202,7 +204,7 @@ void TestStackRows::rowLook() {
     QFETCH(bool, copied);
 
     const PanelRow row =
-        kind == 0 ? PanelRow(StackRow{label.toStdString(), value.toStdString(), highlighted})
+        kind == 0 ? PanelRow(StackRow{label.toStdString(), value.toStdString(), highlighted, {}})
                   : PanelRow(InputRow{value.toStdString()});
     const RowLook look = orvane::rowLook(row, copied);
     QTEST(QString::fromStdString(look.label), "shownLabel");
@@ -238,9 +240,9 @@ void TestStackRows::accessibleText() {
     QFETCH(QString, value);
     QFETCH(bool, copied);
 
-    const PanelRow row = kind == 0
-                             ? PanelRow(StackRow{label.toStdString(), value.toStdString(), false})
-                             : PanelRow(InputRow{value.toStdString()});
+    const PanelRow row =
+        kind == 0 ? PanelRow(StackRow{label.toStdString(), value.toStdString(), false, {}})
+                  : PanelRow(InputRow{value.toStdString()});
     QTEST(QString::fromStdString(orvane::accessibleText(row, copied)), "expected");
 }
 

@@ -87,10 +87,10 @@ void TestStackScroll::scrolledRows() {
 
     const ValueStack stack = levelsTimesTen(static_cast<std::size_t>(depth));
     const PanelRows rows = orvane::scrolledRows(stack, entering ? "7" : "", entering,
-                                                static_cast<std::size_t>(offset), -1, false);
+                                                static_cast<std::size_t>(offset), {-1, false});
     QCOMPARE(describe(rows), expected);
     if (offset == 0) {
-        QVERIFY(rows == panelRows(stack, entering ? "7" : "", entering, -1, false));
+        QVERIFY(rows == panelRows(stack, entering ? "7" : "", entering, {-1, false}));
     }
 }
 

@@ -33,6 +33,10 @@ inline std::uint64_t bits(double value) {
     return std::bit_cast<std::uint64_t>(value);
 }
 
+inline std::uint64_t bits(Number value) {
+    return bits(value.binaryValue());
+}
+
 inline double flippedSign(double value) {
     return std::bit_cast<double>(bits(value) ^ (std::uint64_t{1} << 63));
 }
@@ -48,16 +52,31 @@ inline QString valueText(double value) {
     return QString::fromLatin1(out.data(), result.ptr - out.data());
 }
 
+// A decimal value's exact text, marked so that it never equals a binary one's.
+inline QString valueText(Number value) {
+    if (value.isBinary()) {
+        return valueText(value.binaryValue());
+    }
+    std::array<char, number::TextCapacity> out{};
+    const char* const end = number::writeExact(value, out.data());
+    return u'd' + QString::fromLatin1(out.data(), end - out.data());
+}
+
 template <typename Range> QString valuesText(const Range& values) {
     QStringList parts;
-    for (const double value : values) {
+    for (const auto value : values) {
         parts << valueText(value);
     }
     return u'[' + parts.join(QStringLiteral(", ")) + u']';
 }
 
+// The values of a binary stack.
 inline std::vector<double> toVector(const ValueStack& stack) {
-    return {stack.begin(), stack.end()};
+    std::vector<double> values;
+    for (const Number value : stack) {
+        values.push_back(value.binaryValue());
+    }
+    return values;
 }
 
 // Everything of the engine but the STO and CLR modes, as one comparable text.

@@ -217,11 +217,11 @@ bool same(double a, double b) {
 bool same(const ValueStack& stack, const std::vector<double>& expected) {
     return stack.size() == expected.size() &&
            std::equal(stack.begin(), stack.end(), expected.begin(),
-                      [](double a, double b) { return same(a, b); });
+                      [](Number a, double b) { return same(a.binaryValue(), b); });
 }
 
-bool same(const std::optional<double>& a, const std::optional<double>& b) {
-    return a.has_value() == b.has_value() && (!a || same(*a, *b));
+bool same(const std::optional<Number>& a, const std::optional<double>& b) {
+    return a.has_value() == b.has_value() && (!a || same(a->binaryValue(), *b));
 }
 
 // hadLastX: LASTx held a value before the key.

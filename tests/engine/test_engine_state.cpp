@@ -14,7 +14,8 @@ namespace {
 
 QStringList stackText(const ValueStack& stack) {
     QStringList texts;
-    for (const double v : stack) {
+    for (const Number held : stack) {
+        const double v = held.binaryValue();
         texts << valueText(v);
     }
     return texts;
@@ -60,7 +61,7 @@ void TestEngineState::exactTextReadsBackBitForBit() {
     char out[number::TextCapacity];
     const std::string written(out, number::writeExact(value, out));
     QCOMPARE(QString::fromStdString(written), text);
-    const auto read = number::readExact(written);
+    const auto read = number::readExact(written, NumberModel::binary);
     QVERIFY(read);
     QCOMPARE(bits(*read), bits(value));
 }
@@ -77,7 +78,7 @@ void TestEngineState::exactTextRejectsOtherTexts_data() {
 
 void TestEngineState::exactTextRejectsOtherTexts() {
     QFETCH(QString, text);
-    QVERIFY(!number::readExact(text.toStdString()));
+    QVERIFY(!number::readExact(text.toStdString(), NumberModel::binary));
 }
 
 void TestEngineState::restoreGivesBackWhatStateTook() {

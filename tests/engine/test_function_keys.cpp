@@ -21,7 +21,7 @@ QStringList labels(std::initializer_list<std::string_view> list) {
 }
 
 QString lastXText(const CalculatorEngine& engine) {
-    const std::optional<double> lastX = engine.lastX();
+    const std::optional<Number> lastX = engine.lastX();
     return lastX ? valueText(*lastX) : QStringLiteral("none");
 }
 

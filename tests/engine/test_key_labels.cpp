@@ -22,11 +22,12 @@ QString show(std::string_view label) {
 
 QString engineState(const CalculatorEngine& engine) {
     const auto lastX = engine.lastX();
-    return orvane::test::stateText(engine) + QStringLiteral(" sto %1 clr %2 lastx %3 unit %4")
-                                                 .arg(engine.storeMode())
-                                                 .arg(engine.clearMode())
-                                                 .arg(lastX ? QString::number(*lastX) : "-")
-                                                 .arg(int(engine.angleUnit()));
+    return orvane::test::stateText(engine) +
+           QStringLiteral(" sto %1 clr %2 lastx %3 unit %4")
+               .arg(engine.storeMode())
+               .arg(engine.clearMode())
+               .arg(lastX ? QString::number(lastX->binaryValue()) : "-")
+               .arg(int(engine.angleUnit()));
 }
 
 } // namespace

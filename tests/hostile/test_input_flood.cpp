@@ -106,7 +106,8 @@ std::optional<std::string_view> shortcutLabel(const QKeyEvent& event) {
 
 std::vector<std::uint64_t> stackBits(const ValueStack& stack) {
     std::vector<std::uint64_t> bits;
-    for (const double v : stack) {
+    for (const Number held : stack) {
+        const double v = held.binaryValue();
         bits.push_back(std::bit_cast<std::uint64_t>(v));
     }
     return bits;
@@ -115,7 +116,8 @@ std::vector<std::uint64_t> stackBits(const ValueStack& stack) {
 std::vector<std::uint64_t> memoryBits(const MemoryRegisters& memory) {
     std::vector<std::uint64_t> bits;
     for (const auto& r : memory) {
-        bits.push_back(r ? std::bit_cast<std::uint64_t>(*r) : 0x7ff4'dead'beef'0000ULL);
+        bits.push_back(r ? std::bit_cast<std::uint64_t>(r->binaryValue())
+                         : 0x7ff4'dead'beef'0000ULL);
     }
     return bits;
 }

@@ -503,9 +503,6 @@ void TestCalculatorScreen::pasteTakesOneNumber() {
     const int initial = screen_->refreshCount();
     QTRY_VERIFY(screen_->refreshCount() > initial);
     QVERIFY(QTest::qWaitForWindowActive(window_.get()));
-    // The stored settings' arrival redraws the panel, which would take a refusal's message away.
-    QVERIFY(test::waitForSharedStore(screen_));
-    QVERIFY(test::eventLoopTurn());
     for (const QString& k : before) {
         screen_->onButton(k.toStdString());
     }

@@ -1,4 +1,5 @@
-"""What the end-to-end checks share: bounded waits on the accessibility tree.
+"""What the end-to-end checks share: bounded waits on the accessibility tree, and pressing a
+button through it.
 
 No main loop runs in the checks, so each wait first delivers the accessibility events that have
 arrived, then asks its probe again, until the probe gives something true or the time is up.
@@ -45,3 +46,12 @@ def descendants(node):
             continue
         yield child
         yield from descendants(child)
+
+
+def press(button):
+    """Presses button through its accessible Press action, as a screen reader would."""
+    action = button.queryAction()
+    names = [action.getName(i) for i in range(action.nActions)]
+    if "Press" not in names:
+        raise Failure(f"{button.name!r} offers no Press action (actions: {names})")
+    action.doAction(names.index("Press"))

@@ -37,7 +37,7 @@ import subprocess
 import sys
 
 import pyatspi
-from atspi_wait import Failure, descendants, wait_until
+from atspi_wait import Failure, descendants, press, wait_until
 from gi.repository import GLib
 
 APP_NAME = "Orvane"
@@ -91,14 +91,6 @@ def level_row(app, level):
 def reads(row, expected):
     name = row.name
     return name == expected, name
-
-
-def press(button):
-    action = button.queryAction()
-    names = [action.getName(i) for i in range(action.nActions)]
-    if "Press" not in names:
-        raise Failure(f"{button.name!r} offers no Press action (actions: {names})")
-    action.doAction(names.index("Press"))
 
 
 def available(button):

@@ -18,7 +18,7 @@ import sys
 import time
 
 import pyatspi
-from atspi_wait import Failure, descendants, wait_until
+from atspi_wait import Failure, descendants, press, wait_until
 
 APP_NAME = "Orvane"
 FUNCTION_KEYS = 21
@@ -55,14 +55,6 @@ def showing(node):
 def extents(node):
     box = node.queryComponent().getExtents(pyatspi.DESKTOP_COORDS)
     return (box.x, box.y, box.width, box.height)
-
-
-def press(button):
-    action = button.queryAction()
-    names = [action.getName(i) for i in range(action.nActions)]
-    if "Press" not in names:
-        raise Failure(f"{button.name!r} offers no Press action (actions: {names})")
-    action.doAction(names.index("Press"))
 
 
 def level_one_is(app, expected):

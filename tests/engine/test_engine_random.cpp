@@ -101,8 +101,7 @@ struct ShadowModel {
             const double deepest = stack.back();
             stack.pop_back();
             push(deepest);
-        } else if (label == keys::Add || label == keys::Subtract || label == keys::Multiply ||
-                   label == keys::Divide) {
+        } else if (const auto operation = twoOperandFunction(label)) {
             save();
             if (typing) {
                 push(typed);
@@ -111,26 +110,7 @@ struct ShadowModel {
                 const double x = pop();
                 const double y = pop();
                 lastX = x;
-                if (label == keys::Add) {
-                    push(y + x);
-                } else if (label == keys::Subtract) {
-                    push(y - x);
-                } else if (label == keys::Multiply) {
-                    push(y * x);
-                } else {
-                    push(x == 0.0 ? Nan : y / x);
-                }
-            }
-        } else if (label == keys::Power || label == keys::Root) {
-            save();
-            if (typing) {
-                push(typed);
-            }
-            if (stack.size() >= 2) {
-                const double x = pop();
-                const double y = pop();
-                lastX = x;
-                push(label == keys::Power ? power(y, x) : root(y, x));
+                push((*operation)(y, x));
             }
         } else if (label == keys::Percent || label == keys::PercentChange) {
             save();
@@ -170,6 +150,26 @@ struct ShadowModel {
             memory.fill(std::nullopt);
             lastX.reset();
         }
+    }
+
+    // Takes y (level 2) and x (level 1).
+    using Operation = double (*)(double, double);
+
+    static std::optional<Operation> twoOperandFunction(std::string_view label) {
+        const std::pair<std::string_view, Operation> operations[] = {
+            {keys::Add, [](double y, double x) { return y + x; }},
+            {keys::Subtract, [](double y, double x) { return y - x; }},
+            {keys::Multiply, [](double y, double x) { return y * x; }},
+            {keys::Divide, [](double y, double x) { return x == 0.0 ? Nan : y / x; }},
+            {keys::Power, [](double y, double x) { return power(y, x); }},
+            {keys::Root, [](double y, double x) { return root(y, x); }},
+        };
+        for (const auto& [name, operation] : operations) {
+            if (name == label) {
+                return operation;
+            }
+        }
+        return std::nullopt;
     }
 
     using Function = double (*)(double, AngleUnit);

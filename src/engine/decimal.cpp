@@ -144,6 +144,30 @@ char* writeSpecial(Decimal value, char* out) noexcept {
     return out;
 }
 
+enum class Shown { allDigits, displayDigits };
+
+// A whole number below 10^34 in magnitude in full, without a point; any other value with all
+// its digits or rounded to 16 significant digits, then laid out. Whether it is a whole number
+// is decided on the exact value, before rounding.
+char* writeSignificant(Decimal value, Shown shown, char* out) noexcept {
+    if (isNaN(value) || isInfinite(value) || isZero(value)) {
+        return writeSpecial(value, out);
+    }
+    Digits d = digitsOf(value);
+    const int count = static_cast<int>(d.digits.size());
+    if (d.exponent >= count - 1 && d.exponent < IntegralDigits) {
+        if (d.negative) {
+            *out++ = '-';
+        }
+        out = copyText(d.digits, out);
+        return fillZeros(d.exponent - count + 1, out);
+    }
+    if (shown == Shown::displayDigits) {
+        roundAt(d, d.exponent - DisplayDigits + 1);
+    }
+    return layOut(d, out);
+}
+
 } // namespace
 
 std::optional<Decimal> parseTyped(std::string_view text) {
@@ -267,37 +291,11 @@ Decimal negate(Decimal x) noexcept {
 }
 
 char* writeAutomatic(Decimal value, char* out) noexcept {
-    if (isNaN(value) || isInfinite(value) || isZero(value)) {
-        return writeSpecial(value, out);
-    }
-    Digits d = digitsOf(value);
-    const bool integral = d.exponent >= static_cast<int>(d.digits.size()) - 1;
-    if (!(integral && d.exponent < IntegralDigits)) {
-        roundAt(d, d.exponent - DisplayDigits + 1);
-    }
-    if (integral && d.exponent < IntegralDigits) {
-        if (d.negative) {
-            *out++ = '-';
-        }
-        out = copyText(d.digits, out);
-        return fillZeros(d.exponent - static_cast<int>(d.digits.size()) + 1, out);
-    }
-    return layOut(d, out);
+    return writeSignificant(value, Shown::displayDigits, out);
 }
 
 char* writeFull(Decimal value, char* out) noexcept {
-    if (isNaN(value) || isInfinite(value) || isZero(value)) {
-        return writeSpecial(value, out);
-    }
-    const Digits d = digitsOf(value);
-    if (d.exponent >= static_cast<int>(d.digits.size()) - 1 && d.exponent < IntegralDigits) {
-        if (d.negative) {
-            *out++ = '-';
-        }
-        out = copyText(d.digits, out);
-        return fillZeros(d.exponent - static_cast<int>(d.digits.size()) + 1, out);
-    }
-    return layOut(d, out);
+    return writeSignificant(value, Shown::allDigits, out);
 }
 
 char* writeFixed(Decimal value, int decimals, char* out) noexcept {

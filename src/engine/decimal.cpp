@@ -1,6 +1,7 @@
 #include "engine/decimal.h"
 
 #include "engine/decimal_bid.h"
+#include "engine/text_writing.h"
 
 #include <algorithm>
 #include <charconv>
@@ -14,6 +15,8 @@ namespace {
 using detail::Nearest;
 using detail::raw;
 using detail::wrap;
+using orvane::detail::copyText;
+using orvane::detail::fillZeros;
 
 // A decimal128 value is below 10^6145; every literal exponent beyond this is as good as it.
 constexpr std::int64_t ExponentClamp = 30000;
@@ -89,16 +92,6 @@ void roundAt(Digits& d, int lowest) {
     }
     const auto last = d.digits.find_last_not_of('0');
     d.digits.erase(last == std::string::npos ? 0 : last + 1);
-}
-
-char* copyText(std::string_view text, char* out) noexcept {
-    std::memcpy(out, text.data(), text.size());
-    return out + text.size();
-}
-
-char* fillZeros(int count, char* out) noexcept {
-    std::memset(out, '0', static_cast<std::size_t>(count));
-    return out + count;
 }
 
 // Lays out nonzero digits as the automatic texts do: plainly for exponents -6..20 (a whole

@@ -1,5 +1,7 @@
 #include "engine/binary.h"
 
+#include "engine/text_writing.h"
+
 #include <algorithm>
 #include <bit>
 #include <charconv>
@@ -9,6 +11,9 @@
 
 namespace orvane::binary {
 namespace {
+
+using orvane::detail::copyText;
+using orvane::detail::fillZeros;
 
 // Far beyond any exponent a double can reach, yet small enough that sums stay in range.
 constexpr std::int64_t ExponentCap = std::int64_t{1} << 50;
@@ -29,16 +34,6 @@ constexpr double FixedLimit = 1e21;
 // A fixed text below 10^21 with 20 decimals has at most 1 + 21 + 1 + 20 characters, a shortest
 // text at most 25.
 static_assert(TextCapacity >= 43);
-
-char* copyText(std::string_view text, char* out) noexcept {
-    std::memcpy(out, text.data(), text.size());
-    return out + text.size();
-}
-
-char* fillZeros(int count, char* out) noexcept {
-    std::memset(out, '0', static_cast<std::size_t>(count));
-    return out + count;
-}
 
 // Shortest round-trip text: the fewest significant digits (std::to_chars picks them and the
 // nearest among equals), laid out plainly for decimal exponents -6..20, else as d.ddde±x.

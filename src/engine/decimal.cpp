@@ -1,6 +1,7 @@
 #include "engine/decimal.h"
 
 #include "engine/decimal_bid.h"
+#include "engine/text_writing.h"
 
 #include <algorithm>
 #include <charconv>
@@ -14,6 +15,8 @@ namespace {
 using detail::Nearest;
 using detail::raw;
 using detail::wrap;
+using orvane::detail::copyText;
+using orvane::detail::fillZeros;
 
 // A decimal128 value is below 10^6145; every literal exponent beyond this is as good as it.
 constexpr std::int64_t ExponentClamp = 30000;
@@ -91,16 +94,6 @@ void roundAt(Digits& d, int lowest) {
     d.digits.erase(last == std::string::npos ? 0 : last + 1);
 }
 
-char* copyText(std::string_view text, char* out) noexcept {
-    std::memcpy(out, text.data(), text.size());
-    return out + text.size();
-}
-
-char* fillZeros(int count, char* out) noexcept {
-    std::memset(out, '0', static_cast<std::size_t>(count));
-    return out + count;
-}
-
 // Lays out nonzero digits as the automatic texts do: plainly for exponents -6..20 (a whole
 // number without a point), else as d.ddde±x.
 char* layOut(const Digits& d, char* out) noexcept {
@@ -142,6 +135,30 @@ char* writeSpecial(Decimal value, char* out) noexcept {
     }
     *out++ = '0';
     return out;
+}
+
+enum class Shown { allDigits, displayDigits };
+
+// A whole number below 10^34 in magnitude in full, without a point; any other value with all
+// its digits or rounded to 16 significant digits, then laid out. Whether it is a whole number
+// is decided on the exact value, before rounding.
+char* writeSignificant(Decimal value, Shown shown, char* out) noexcept {
+    if (isNaN(value) || isInfinite(value) || isZero(value)) {
+        return writeSpecial(value, out);
+    }
+    Digits d = digitsOf(value);
+    const int count = static_cast<int>(d.digits.size());
+    if (d.exponent >= count - 1 && d.exponent < IntegralDigits) {
+        if (d.negative) {
+            *out++ = '-';
+        }
+        out = copyText(d.digits, out);
+        return fillZeros(d.exponent - count + 1, out);
+    }
+    if (shown == Shown::displayDigits) {
+        roundAt(d, d.exponent - DisplayDigits + 1);
+    }
+    return layOut(d, out);
 }
 
 } // namespace
@@ -272,37 +289,11 @@ Decimal negate(Decimal x) noexcept {
 }
 
 char* writeAutomatic(Decimal value, char* out) noexcept {
-    if (isNaN(value) || isInfinite(value) || isZero(value)) {
-        return writeSpecial(value, out);
-    }
-    Digits d = digitsOf(value);
-    const bool integral = d.exponent >= static_cast<int>(d.digits.size()) - 1;
-    if (!(integral && d.exponent < IntegralDigits)) {
-        roundAt(d, d.exponent - DisplayDigits + 1);
-    }
-    if (integral && d.exponent < IntegralDigits) {
-        if (d.negative) {
-            *out++ = '-';
-        }
-        out = copyText(d.digits, out);
-        return fillZeros(d.exponent - static_cast<int>(d.digits.size()) + 1, out);
-    }
-    return layOut(d, out);
+    return writeSignificant(value, Shown::displayDigits, out);
 }
 
 char* writeFull(Decimal value, char* out) noexcept {
-    if (isNaN(value) || isInfinite(value) || isZero(value)) {
-        return writeSpecial(value, out);
-    }
-    const Digits d = digitsOf(value);
-    if (d.exponent >= static_cast<int>(d.digits.size()) - 1 && d.exponent < IntegralDigits) {
-        if (d.negative) {
-            *out++ = '-';
-        }
-        out = copyText(d.digits, out);
-        return fillZeros(d.exponent - static_cast<int>(d.digits.size()) + 1, out);
-    }
-    return layOut(d, out);
+    return writeSignificant(value, Shown::allDigits, out);
 }
 
 char* writeFixed(Decimal value, int decimals, char* out) noexcept {

@@ -66,13 +66,18 @@ struct Turn {
     bool degrees;
 };
 
-Turn turn(AngleUnit unit) noexcept {
-    if (unit == AngleUnit::degrees) {
-        return {of(90), literal("0.01745329251994329576923690768488613"),
-                literal("57.29577951308232087679815481410517"), true};
-    }
-    return {of(100), literal("0.01570796326794896619231321691639751"),
-            literal("63.66197723675813430755350534900574"), false};
+// Parsed once, on first use; the initialisation of a local static is thread-safe.
+const Turn& turn(AngleUnit unit) noexcept {
+    static const Turn degrees{of(90), literal("0.01745329251994329576923690768488613"),
+                              literal("57.29577951308232087679815481410517"), true};
+    static const Turn gradians{of(100), literal("0.01570796326794896619231321691639751"),
+                               literal("63.66197723675813430755350534900574"), false};
+    return unit == AngleUnit::degrees ? degrees : gradians;
+}
+
+Decimal oneHalf() noexcept {
+    static const Decimal value = literal("0.5");
+    return value;
 }
 
 // The remainder of a non-negative angle by `period`, exact.
@@ -90,7 +95,7 @@ Decimal sineOfFirstQuadrant(Decimal a, const Turn& t) noexcept {
         return of(1);
     }
     if (t.degrees && equal(a, of(30))) {
-        return literal("0.5");
+        return oneHalf();
     }
     // Past half a quadrant the cosine of the rest is the better-conditioned one.
     if (less(divide(t.quarter, of(2)), a)) {
@@ -191,7 +196,8 @@ Decimal factorialThroughMpfr(Decimal x) {
 } // namespace
 
 Decimal pi() noexcept {
-    return literal("3.141592653589793238462643383279503");
+    static const Decimal value = literal("3.141592653589793238462643383279503");
+    return value;
 }
 
 Decimal squareRoot(Decimal x) noexcept {
@@ -250,7 +256,7 @@ Decimal arcSine(Decimal x, AngleUnit unit) noexcept {
     if (unit == AngleUnit::radians || isNaN(x)) {
         return apply(bid128_asin, x);
     }
-    const Turn t = turn(unit);
+    const Turn& t = turn(unit);
     const Decimal a = absolute(x);
     if (isZero(x)) {
         return x;
@@ -258,7 +264,7 @@ Decimal arcSine(Decimal x, AngleUnit unit) noexcept {
     if (equal(a, of(1))) {
         return signed_(t.quarter, isNegative(x));
     }
-    if (t.degrees && equal(a, literal("0.5"))) {
+    if (t.degrees && equal(a, oneHalf())) {
         return signed_(of(30), isNegative(x));
     }
     return multiply(apply(bid128_asin, x), t.fromRadians);
@@ -271,7 +277,7 @@ Decimal arcCosine(Decimal x, AngleUnit unit) noexcept {
     if (unit == AngleUnit::radians || isNaN(x)) {
         return apply(bid128_acos, x);
     }
-    const Turn t = turn(unit);
+    const Turn& t = turn(unit);
     const Decimal half = add(t.quarter, t.quarter);
     if (isZero(x)) {
         return t.quarter;
@@ -282,7 +288,7 @@ Decimal arcCosine(Decimal x, AngleUnit unit) noexcept {
     if (equal(x, of(-1))) {
         return half;
     }
-    if (t.degrees && equal(absolute(x), literal("0.5"))) {
+    if (t.degrees && equal(absolute(x), oneHalf())) {
         return isNegative(x) ? of(120) : of(60);
     }
     return multiply(apply(bid128_acos, x), t.fromRadians);
@@ -292,7 +298,7 @@ Decimal arcTangent(Decimal x, AngleUnit unit) noexcept {
     if (unit == AngleUnit::radians || isNaN(x)) {
         return apply(bid128_atan, x);
     }
-    const Turn t = turn(unit);
+    const Turn& t = turn(unit);
     const Decimal a = absolute(x);
     if (isZero(x)) {
         return x;

@@ -1,5 +1,7 @@
 #include "engine/number.h"
 
+#include "engine/text_writing.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -237,18 +239,14 @@ char* writeExact(Number value, char* out) noexcept {
         return binary::writeExact(value.binaryValue(), out);
     }
     const Decimal d = value.decimalValue();
-    const auto copy = [out](std::string_view text) {
-        std::memcpy(out, text.data(), text.size());
-        return out + text.size();
-    };
     if (decimal::isNaN(d)) {
-        return copy("nan");
+        return detail::copyText("nan", out);
     }
     if (decimal::isInfinite(d)) {
-        return copy(decimal::isNegative(d) ? "-inf" : "inf");
+        return detail::copyText(decimal::isNegative(d) ? "-inf" : "inf", out);
     }
     if (decimal::isZero(d)) {
-        return copy(decimal::isNegative(d) ? "-0" : "0");
+        return detail::copyText(decimal::isNegative(d) ? "-0" : "0", out);
     }
     return decimal::writeFull(d, out);
 }

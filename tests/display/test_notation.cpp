@@ -153,7 +153,8 @@ void TestNotation::workedExamples() {
     QFETCH(bool, grouping);
     QFETCH(double, value);
     QFETCH(QString, text);
-    QCOMPARE(QString::fromStdString(fmt(orvane::NumberStyle{decimals, grouping, notation}, value)), text);
+    QCOMPARE(QString::fromStdString(fmt(orvane::NumberStyle{decimals, grouping, notation}, value)),
+             text);
 }
 
 void TestNotation::randomDoublesMatchTheReference() {

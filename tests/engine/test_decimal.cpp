@@ -446,6 +446,9 @@ void TestDecimal::functions_data() {
     QTest::newRow("tan -270 is a pole") << auto_(dec::tangent(d("-270"), deg)) << "nan";
     QTest::newRow("sin 100 gradians") << full(dec::sine(d("100"), grad)) << "1";
     QTest::newRow("tan 50 gradians") << full(dec::tangent(d("50"), grad)) << "1";
+    QTest::newRow("sin 10 gradians") << auto_(dec::sine(d("10"), grad)) << "0.1564344650402309";
+    QTest::newRow("asin 0.5 in gradians")
+        << auto_(dec::arcSine(d("0.5"), grad)) << "33.33333333333333";
     QTest::newRow("sin 10 degrees") << auto_(dec::sine(d("10"), deg)) << "0.1736481776669303";
     QTest::newRow("sin 1 radian") << auto_(dec::sine(d("1"), rad)) << "0.8414709848078965";
     QTest::newRow("asin 0.5") << full(dec::arcSine(d("0.5"), deg)) << "30";
@@ -457,6 +460,7 @@ void TestDecimal::functions_data() {
     QTest::newRow("atan of infinity") << full(dec::arcTangent(dec::infinity(true), deg)) << "-90";
     QTest::newRow("acos -1 in radians is pi")
         << auto_(dec::arcCosine(d("-1"), rad)) << "3.141592653589793";
+    QTest::newRow("pi") << full(dec::pi()) << "3.141592653589793238462643383279503";
 }
 
 void TestDecimal::functions() {

@@ -430,6 +430,8 @@ void CalculatorScreen::applySetting(Setting which) {
         engine_.setAngleUnit(settings_.angleUnit);
     } else if (which == Setting::numberModel) {
         engine_.setNumberModel(settings_.numberModel);
+        // The kept state holds the values in their new model from now on.
+        keeper_->changed();
     }
 }
 

@@ -443,7 +443,9 @@ void checkDecimal(std::int64_t places, Number value) {
         (automatic.find('e') != std::string::npos) == (shown.lead() >= -6 && shown.lead() <= 20)) {
         failDecimal("exponent form outside 1e-6..1e21", places, d, automatic);
     }
-    if (!integral && automatic.find_first_of(".e") == std::string::npos) {
+    // A value that rounds to a whole number of 16 digits (12345678901234570000) is written as
+    // the binary model writes such a double: without a point.
+    if (!integral && shown.exponent < 0 && automatic.find_first_of(".e") == std::string::npos) {
         failDecimal("plain automatic text without a point", places, d, automatic);
     }
     const std::string full = fullText(NumberStyle{-1, true, Notation::standard}, value);

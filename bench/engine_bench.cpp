@@ -4,10 +4,14 @@
 // "key/..." times one key alone with the steady clock (manual time, so the two clock reads,
 // about 20-40 ns, are included); an untimed inverse key after it keeps the depth stable.
 // "pair/..." times the key and its inverse together with the library's own clock.
+// "engine/<model>/..." times one key of either number model on a short stack, each key's
+// operands typical for it; an untimed UNDO after it brings the stack back.
 // Run with --benchmark_repetitions=5 --benchmark_report_aggregates_only=true for medians.
 
 #include "engine/calculator_engine.h"
 #include "engine/decimal.h"
+#include "engine/key_labels.h"
+#include "engine/number.h"
 #include "engine/scientific.h"
 #include "engine/value_stack.h"
 
@@ -16,25 +20,35 @@
 #include <array>
 #include <chrono>
 #include <cstddef>
+#include <cstdint>
+#include <fstream>
+#include <initializer_list>
 #include <memory>
+#include <string>
 #include <string_view>
 #include <vector>
 
 #ifdef __GLIBC__
 #include <malloc.h>
 #endif
+#ifdef __linux__
+#include <unistd.h>
+#endif
 
 namespace {
 
 using orvane::CalculatorEngine;
+using orvane::NumberModel;
 using Clock = std::chrono::steady_clock;
 
 constexpr std::size_t Depth = 1'000'000;
 constexpr std::int64_t UndoLimit = 20;
 
 // A million values entered through the keys, M1 holding a value to recall, a full history.
-std::unique_ptr<CalculatorEngine> deepEngine(std::size_t depth = Depth) {
+std::unique_ptr<CalculatorEngine> deepEngine(std::size_t depth = Depth,
+                                             NumberModel model = NumberModel::binary) {
     auto engine = std::make_unique<CalculatorEngine>();
+    engine->setNumberModel(model);
     engine->setUndoLimit(UndoLimit);
     for (const char* key : {"1", ".", "5", "ENTER", "STO", "M1"}) {
         engine->onButton(key);
@@ -164,22 +178,41 @@ std::size_t heapInUse() {
     return info.uordblks + info.hblkhd;
 }
 
+// The resident set in bytes, 0 where /proc is missing.
+std::size_t residentBytes() {
+#ifdef __linux__
+    std::ifstream statm("/proc/self/statm");
+    std::size_t pages = 0;
+    std::size_t resident = 0;
+    if (statm >> pages >> resident) {
+        return resident * static_cast<std::size_t>(sysconf(_SC_PAGESIZE));
+    }
+#endif
+    return 0;
+}
+
 // Heap bytes of a million-value stack alone, and of an engine holding such a stack with
-// twenty snapshots taken by twenty stack-changing keys of several kinds.
-void memory(benchmark::State& state) {
+// twenty snapshots taken by twenty stack-changing keys of several kinds, in either model.
+// The resident set grows by about the heap figure when the run starts with this benchmark
+// (later ones reuse memory freed by earlier ones).
+void memory(benchmark::State& state, NumberModel model) {
+    const orvane::Number value = *orvane::parseTypedNumber("1.5", model);
     for (auto _ : state) {
         std::size_t stackBytes = 0;
+        std::size_t stackResident = 0;
         {
             const std::size_t before = heapInUse();
+            const std::size_t residentBefore = residentBytes();
             orvane::ValueStack stack;
             for (std::size_t i = 0; i < Depth; ++i) {
-                stack.push(1.5);
+                stack.push(value);
             }
             stackBytes = heapInUse() - before;
+            stackResident = residentBytes() - residentBefore;
         }
 
         const std::size_t before = heapInUse();
-        const auto engine = deepEngine();
+        const auto engine = deepEngine(Depth, model);
         for (int round = 0; round < 4; ++round) {
             for (const char* key : {"ENTER", "SWAP", "+/-", "×", "M1"}) {
                 engine->onButton(key);
@@ -198,6 +231,7 @@ void memory(benchmark::State& state) {
             static_cast<double>(stackBytes);
         state.counters["after_roll_bytes"] = static_cast<double>(afterRollBytes);
         state.counters["bytes_per_value"] = static_cast<double>(stackBytes) / Depth;
+        state.counters["rss_bytes_per_value"] = static_cast<double>(stackResident) / Depth;
         reportDepth(state, *engine);
     }
 }
@@ -277,6 +311,153 @@ const std::vector<Dec> DecRatios = decimals({"0.5", "-0.25", "0.9", "0.123"});
 const std::vector<Dec> DecLong = decimals(
     {"0.1234567890123456789012345678901234", "98765.43210987654321098765432109876", "3", "7.1"});
 
+// One key through CalculatorEngine in either model: Y and X typed for the key (rounded to the
+// model's digits), a history of 20 snapshots, the key timed alone and undone untimed. The
+// figures include the snapshot, the dispatch on the label and the model's arithmetic.
+struct EngineCase {
+    std::string_view name;
+    std::string_view key;
+    const char* y;
+    const char* x;
+    orvane::AngleUnit unit = orvane::AngleUnit::degrees;
+};
+
+namespace k = orvane::keys;
+
+constexpr const char* LongY = "98765.43210987654321098765432109876";
+constexpr const char* LongX = "0.1234567890123456789012345678901234";
+
+const std::array<EngineCase, 34> EngineCases = {{
+    {"+", k::Add, LongY, LongX},
+    {"−", k::Subtract, LongY, LongX},
+    {"×", k::Multiply, LongY, LongX},
+    {"÷", k::Divide, LongY, LongX},
+    {"+/-", k::ChangeSign, LongY, LongX},
+    {"ENTER", k::Enter, LongY, LongX},
+    {"SWAP", k::Swap, LongY, LongX},
+    {"DROP", k::Drop, LongY, LongX},
+    {"M1 recall", k::M1, LongY, LongX},
+    {"LASTx", k::LastX, LongY, LongX},
+    {"π", k::Pi, LongY, LongX},
+    {"√x", k::SquareRoot, "1", "12.5"},
+    {"x²", k::Square, "1", "12.5"},
+    {"1÷x", k::Reciprocal, "1", "7.1"},
+    {"eˣ", k::Exponential, "1", "12.5"},
+    {"ln", k::NaturalLog, "1", "1234.5678"},
+    {"10ˣ", k::PowerOfTen, "1", "2.75"},
+    {"log", k::CommonLog, "1", "1234.5678"},
+    {"sin deg", k::Sine, "1", "45.5"},
+    {"cos deg", k::Cosine, "1", "45.5"},
+    {"tan deg", k::Tangent, "1", "45.5"},
+    {"sin rad", k::Sine, "1", "1.2", orvane::AngleUnit::radians},
+    {"sin grad", k::Sine, "1", "123.4", orvane::AngleUnit::gradians},
+    {"sin⁻¹ deg", k::ArcSine, "1", "0.123"},
+    {"cos⁻¹ deg", k::ArcCosine, "1", "0.123"},
+    {"tan⁻¹ deg", k::ArcTangent, "1", "12.5"},
+    {"x! whole", k::Factorial, "1", "69"},
+    {"x! between", k::Factorial, "1", "7.3"},
+    {"yˣ", k::Power, "123.4", "2.75"},
+    {"ˣ√y whole x", k::Root, "100", "5"},
+    {"ˣ√y fractional x", k::Root, "100", "0.3"},
+    {"%", k::Percent, "123.4", "2.75"},
+    {"Δ%", k::PercentChange, "123.4", "2.75"},
+    {"DRG", k::AngleUnitKey, LongY, LongX},
+}};
+
+std::unique_ptr<CalculatorEngine> engineFor(const EngineCase& c, NumberModel model) {
+    auto engine = std::make_unique<CalculatorEngine>();
+    engine->setNumberModel(model);
+    engine->setUndoLimit(UndoLimit);
+    engine->setAngleUnit(c.unit);
+    const auto push = [&](const char* text) {
+        engine->enterValue(*orvane::parsePastedNumber(text, model));
+    };
+    for (std::int64_t i = 0; i < UndoLimit; ++i) {
+        push("1.5");
+    }
+    engine->onButton(k::Store);
+    engine->onButton(k::M1);
+    engine->onButton(k::Add); // LASTx
+    push(c.y);
+    push(c.x);
+    return engine;
+}
+
+void engineKey(benchmark::State& state, const EngineCase& c, NumberModel model) {
+    const auto engine = engineFor(c, model);
+    const std::size_t depth = engine->stackDepth();
+    for (auto _ : state) {
+        const auto start = Clock::now();
+        engine->onButton(c.key);
+        const auto stop = Clock::now();
+        engine->onButton(k::Undo);
+        state.SetIterationTime(std::chrono::duration<double>(stop - start).count());
+    }
+    if (engine->stackDepth() != depth) {
+        state.SkipWithError("UNDO did not bring the stack back");
+    }
+    reportDepth(state, *engine);
+}
+
+// DRG takes no snapshot, so UNDO would undo the setup instead: three more presses cycle back.
+void engineAngleKey(benchmark::State& state, const EngineCase& c, NumberModel model) {
+    const auto engine = engineFor(c, model);
+    for (auto _ : state) {
+        const auto start = Clock::now();
+        engine->onButton(c.key);
+        const auto stop = Clock::now();
+        engine->onButton(c.key);
+        engine->onButton(c.key);
+        state.SetIterationTime(std::chrono::duration<double>(stop - start).count());
+    }
+    reportDepth(state, *engine);
+}
+
+// A typed number entered: the digits typed untimed, ENTER (which reads them in the model)
+// timed, then undone.
+void engineTypedEnter(benchmark::State& state, NumberModel model) {
+    const auto engine = engineFor(EngineCases[0], model);
+    for (auto _ : state) {
+        for (const char c : std::string_view("1234.5678901234567")) {
+            engine->onButton(c == '.' ? k::Point : k::Digits[static_cast<std::size_t>(c - '0')]);
+        }
+        const auto start = Clock::now();
+        engine->onButton(k::Enter);
+        const auto stop = Clock::now();
+        engine->onButton(k::Undo);
+        state.SetIterationTime(std::chrono::duration<double>(stop - start).count());
+    }
+    reportDepth(state, *engine);
+}
+
+// Every case in both models, named "engine/binary/+", "engine/decimal/sin deg" and so on.
+bool registerEngineCases() {
+    for (const NumberModel model : {NumberModel::binary, NumberModel::decimal}) {
+        const std::string prefix = "engine/" + std::string(orvane::number::modelName(model)) + "/";
+        for (const EngineCase& c : EngineCases) {
+            benchmark::RegisterBenchmark((prefix + std::string(c.name)).c_str(),
+                                         c.key == k::AngleUnitKey ? engineAngleKey : engineKey, c,
+                                         model)
+                ->UseManualTime();
+        }
+        benchmark::RegisterBenchmark((prefix + "typed 17 digits ENTER").c_str(), engineTypedEnter,
+                                     model)
+            ->UseManualTime();
+    }
+#ifdef __GLIBC__
+    // The decimal one first: the resident figure is only meaningful for the first to run.
+    benchmark::RegisterBenchmark("memory/1M values/decimal", memory, NumberModel::decimal)
+        ->Iterations(1)
+        ->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark("memory/1M values/binary", memory, NumberModel::binary)
+        ->Iterations(1)
+        ->Unit(benchmark::kMillisecond);
+#endif
+    return true;
+}
+
+[[maybe_unused]] const bool engineCasesRegistered = registerEngineCases();
+
 } // namespace
 
 BENCHMARK(keyEnter)->Name("key/ENTER")->UseManualTime();
@@ -311,10 +492,6 @@ BENCHMARK(keyAllClear)
     ->UseManualTime()
     ->Iterations(5)
     ->Unit(benchmark::kMillisecond);
-
-#ifdef __GLIBC__
-BENCHMARK(memory)->Name("memory/1M values")->Iterations(1)->Unit(benchmark::kMillisecond);
-#endif
 
 BENCHMARK_CAPTURE(timeOneOperand, sqrt, orvane::squareRoot, Typical)->Name("fn/√x");
 BENCHMARK_CAPTURE(timeOneOperand, square, orvane::square, Typical)->Name("fn/x²");

@@ -4,8 +4,8 @@
 # Wayland clients of sway on wlroots' headless backend. Runs are interleaved (bare, Orvane,
 # bare, Orvane, ...) and medians are printed with their ratios.
 #
-#   bench/ui_bench.sh [-w] [-f] [-b build-dir] [-n runs] [-r key-groups] [-t theme-changes]
-#                     [-s scale-factor] [-a name=orvane-binary]...
+#   bench/ui_bench.sh [-w] [-f] [-k kept-values] [-m binary|decimal] [-b build-dir] [-n runs]
+#                     [-r key-groups] [-t theme-changes] [-s scale-factor] [-a name=orvane-binary]...
 #
 # -f starts every window 800x640 (-qwindowgeometry), so Orvane starts with its function panel
 # shown, and ends half of the key groups with a function key (q, w, i, l, g: √x, x², 1/x, ln,
@@ -13,6 +13,9 @@
 # -w measures on Wayland with bench/wlperf (frames as sway presents them) in place of
 # bench/xperf (frames as the X server's damage reports them); windows float at their own size.
 # -s runs every program at that QT_SCALE_FACTOR (the screen grows with it, so the window fits).
+# -k N starts every Orvane run with a kept stack of N values (see below).
+# -m decimal runs every Orvane build in the 34-digit decimal number model (stored as
+# "numberModel" in the settings each run starts from); -m binary stores the default explicitly.
 # -a adds another Orvane build to the same interleaved runs (e.g. one with a change taken out),
 # so two builds are compared against the same bare windows; it may be given more than once.
 # The builds of one run take turns in going first. -t 0 leaves the theme frames out.
@@ -31,12 +34,19 @@ others=()
 wayland=0
 functions=0
 kept=0
-usage="usage: $0 [-w] [-f] [-k kept-values] [-b build-dir] [-n runs] [-r key-groups] [-t theme-changes] [-s scale-factor] [-a name=orvane-binary]..."
-while getopts "wfk:b:n:r:t:s:a:" opt; do
+model=""
+usage="usage: $0 [-w] [-f] [-k kept-values] [-m binary|decimal] [-b build-dir] [-n runs] [-r key-groups] [-t theme-changes] [-s scale-factor] [-a name=orvane-binary]..."
+while getopts "wfk:m:b:n:r:t:s:a:" opt; do
   case "$opt" in
     w) wayland=1 ;;
     f) functions=1 ;;
     k) kept="$OPTARG" ;;
+    m)
+      case "$OPTARG" in
+        binary | decimal) model="$OPTARG" ;;
+        *) echo "$usage" >&2; exit 2 ;;
+      esac
+      ;;
     b) build="$OPTARG" ;;
     n) runs="$OPTARG" ;;
     r) keyGroups="$OPTARG" ;;
@@ -152,19 +162,26 @@ windowArgs=()
 [ "$functions" = 1 ] && windowArgs=(-qwindowgeometry 800x640)
 
 # With -k N, every Orvane run starts with "Keep stack between runs" on and a saved stack of N
-# values, copied afresh before each run (the runs' keys change it); the bare window reads none.
+# values (in the model of -m), copied afresh before each run (the runs' keys change it); with
+# -m, it starts in that number model. The bare window reads none of it.
 if [ "$kept" -gt 0 ]; then
-  awk -v n="$kept" 'BEGIN {
-    print "orvane-state 1"; print "model binary"; print "lastx none"
+  awk -v n="$kept" -v model="${model:-binary}" 'BEGIN {
+    print "orvane-state 1"; print "model " model; print "lastx none"
     print "memory none none none none none none"; print "stack " n
     for (i = 0; i < n; ++i) printf "%d.%d\n", i % 100000, i % 7
     print "history 0"; print "end" }' >"$work/kept.state"
 fi
 keptState() { # name
-  [ "$kept" -gt 0 ] && [ "$1" != bare ] || return 0
+  [ "$1" != bare ] || return 0
+  [ "$kept" -gt 0 ] || [ -n "$model" ] || return 0
   mkdir -p "$XDG_CONFIG_HOME/Orvane"
-  printf 'keepStack=true\n' >"$XDG_CONFIG_HOME/Orvane/Orvane.conf"
-  cp "$work/kept.state" "$XDG_CONFIG_HOME/Orvane/Orvane.state"
+  {
+    [ "$kept" -gt 0 ] && printf 'keepStack=true\n'
+    [ -n "$model" ] && printf 'numberModel=%s\n' "$model"
+    true
+  } >"$XDG_CONFIG_HOME/Orvane/Orvane.conf"
+  [ "$kept" -gt 0 ] && cp "$work/kept.state" "$XDG_CONFIG_HOME/Orvane/Orvane.state"
+  return 0
 }
 
 # One run: start-up and key latency, straight from fork/exec. The bare window shows each
@@ -240,7 +257,9 @@ label() { # name
 echo "Run of $startedAt; machine: $(nproc) cores, load average $(cut -d' ' -f1-3 /proc/loadavg)" \
   "(was $loadBefore at the start); $screen, QT_SCALE_FACTOR=$scale," \
   "software rendering; $runs interleaved runs each$([ "$functions" = 1 ] &&
-  echo "; windows 800x640, function panel shown")"
+  echo "; windows 800x640, function panel shown")$([ -n "$model" ] &&
+  echo "; Orvane in the $model number model")$([ "$kept" -gt 0 ] &&
+  echo "; $kept kept values")"
 echo "Orvane: ${programs[0]}"
 for p in $(seq 1 $((count - 1))); do
   echo "${names[$p]}: ${programs[$p]}"

@@ -1,5 +1,6 @@
 // Feeds arbitrary key sequences to one CalculatorEngine and checks, after every key, the
-// entry invariants, the undo bound and that UNDO gives back exactly what was saved.
+// entry invariants, the undo bound, that UNDO gives back exactly what was saved and that every
+// value held is of the engine's number model.
 //
 // Each input byte is one step. Printable bytes read like a keypad, so corpus files stay
 // legible ("12=3+" is 1, 2, ENTER, 3, +):
@@ -8,16 +9,17 @@
 //   S STO   u UNDO   A-F M1-M6
 //   q √x   ^ yˣ   % percent   ! x!   p π   L LASTx   R DRG (the other functions by raw bytes)
 //   z v w t i j k n N: undo limit 0, 5, 10, 20, 1, 3, 2, -1, INT64_MAX
+//   m b: switch to the decimal or the binary model (a corpus file starting with m runs decimal)
 //   x _ # G g o h space newline: labels outside the vocabulary
 //   ?: a raw label, whose length is the next byte mod 16, taken from the bytes after it
 // Every other byte value picks a label of the vocabulary, so random bytes are mostly keys.
 
 #include "engine/calculator_engine.h"
 #include "engine/key_labels.h"
+#include "engine/number.h"
 
 #include <algorithm>
 #include <array>
-#include <bit>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -25,6 +27,7 @@
 #include <deque>
 #include <limits>
 #include <optional>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -33,10 +36,11 @@ using namespace orvane;
 namespace {
 
 struct Step {
-    enum class Kind { Label, Limit, Raw };
+    enum class Kind { Label, Limit, Raw, Model };
     Kind kind = Kind::Label;
     std::string_view label;
     std::int64_t limit = 0;
+    NumberModel model = NumberModel::binary;
 };
 
 using StepTable = std::array<Step, 256>;
@@ -44,13 +48,13 @@ using StepTable = std::array<Step, 256>;
 StepTable makeTable() {
     StepTable table{};
     for (std::size_t b = 0; b < table.size(); ++b) {
-        table[b] = {Step::Kind::Label, keys::All[b % keys::All.size()], 0};
+        table[b] = {Step::Kind::Label, keys::All[b % keys::All.size()], 0, {}};
     }
     const auto label = [&](char c, std::string_view l) {
-        table[static_cast<unsigned char>(c)] = {Step::Kind::Label, l, 0};
+        table[static_cast<unsigned char>(c)] = {Step::Kind::Label, l, 0, {}};
     };
     const auto limit = [&](char c, std::int64_t n) {
-        table[static_cast<unsigned char>(c)] = {Step::Kind::Limit, {}, n};
+        table[static_cast<unsigned char>(c)] = {Step::Kind::Limit, {}, n, {}};
     };
     for (char d = '0'; d <= '9'; ++d) {
         label(d, keys::Digits[static_cast<std::size_t>(d - '0')]);
@@ -104,7 +108,9 @@ StepTable makeTable() {
     limit('n', -1);
     limit('N', std::numeric_limits<std::int64_t>::max());
 
-    table[static_cast<unsigned char>('?')] = {Step::Kind::Raw, {}, 0};
+    table[static_cast<unsigned char>('?')] = {Step::Kind::Raw, {}, 0, {}};
+    table[static_cast<unsigned char>('m')] = {Step::Kind::Model, {}, 0, NumberModel::decimal};
+    table[static_cast<unsigned char>('b')] = {Step::Kind::Model, {}, 0, NumberModel::binary};
     return table;
 }
 
@@ -124,16 +130,39 @@ void check(bool condition, const char* what) {
     }
 }
 
-std::vector<double> valuesOf(const ValueStack& stack) {
+std::vector<Number> valuesOf(const ValueStack& stack) {
     return {stack.begin(), stack.end()};
 }
 
-// Equal down to the bit: the sign of zeros and the payload of NaNs count.
-bool sameBits(const ValueStack& stack, const std::vector<double>& values) {
-    const auto same = [](double x, double y) {
-        return std::bit_cast<std::uint64_t>(x) == std::bit_cast<std::uint64_t>(y);
-    };
+// Equal down to the bit: the model, the sign of zeros, the payload of NaNs and a decimal's
+// exponent (1.0 against 1.00) count.
+bool sameBits(const ValueStack& stack, const std::vector<Number>& values) {
+    const auto same = [](Number x, Number y) { return x.sameBits(y); };
     return std::equal(stack.begin(), stack.end(), values.begin(), values.end(), same);
+}
+
+bool sameBits(const std::optional<Number>& a, const std::optional<Number>& b) {
+    return a.has_value() == b.has_value() && (!a || a->sameBits(*b));
+}
+
+bool allOfModel(const ValueStack& stack, NumberModel model) {
+    return std::all_of(stack.begin(), stack.end(),
+                       [model](Number x) { return x.model() == model; });
+}
+
+bool ofModel(const std::optional<Number>& value, NumberModel model) {
+    return !value || value->model() == model;
+}
+
+// Mixing the models would make + convert silently and the state file write values of the
+// wrong model: everything the engine holds follows its model.
+void checkModel(const CalculatorEngine& engine) {
+    const NumberModel model = engine.numberModel();
+    check(allOfModel(engine.stack(), model), "a stack value of the other model");
+    check(ofModel(engine.lastX(), model), "LASTx of the other model");
+    check(std::all_of(engine.memory().begin(), engine.memory().end(),
+                      [model](const auto& r) { return ofModel(r, model); }),
+          "a register of the other model");
 }
 
 bool isDigits(std::string_view s) {
@@ -230,25 +259,22 @@ bool takesSnapshot(const CalculatorEngine& engine, std::string_view label) {
 class ShadowHistory {
 public:
     void press(CalculatorEngine& engine, std::string_view label) {
-        const std::vector<double> before = valuesOf(engine.stack());
+        const std::vector<Number> before = valuesOf(engine.stack());
         const std::size_t lengthBefore = engine.historyLength();
         const bool typing = engine.entering();
         const bool snapshot = takesSnapshot(engine, label);
-        const std::optional<std::vector<double>> newest =
+        const std::optional<std::vector<Number>> newest =
             label == keys::Undo && lengthBefore > 0
                 ? std::optional(valuesOf(engine.historyEntry(lengthBefore - 1)))
                 : std::nullopt;
 
-        const std::optional<double> lastX = engine.lastX();
+        const std::optional<Number> lastX = engine.lastX();
 
         engine.onButton(label);
 
         const std::size_t length = engine.historyLength();
         if (label == keys::Undo) {
-            check(lastX.has_value() == engine.lastX().has_value() &&
-                      (!lastX || std::bit_cast<std::uint64_t>(*lastX) ==
-                                     std::bit_cast<std::uint64_t>(*engine.lastX())),
-                  "UNDO changed LASTx");
+            check(sameBits(lastX, engine.lastX()), "UNDO changed LASTx");
         }
         const std::int64_t limit = engine.undoLimit();
         if (limit > 0) {
@@ -276,17 +302,63 @@ public:
         check(history_.size() == length, "history length differs from its copies");
     }
 
-    // Every snapshot still reads as it was saved.
+    // A model switch is no key: it converts every value held, the snapshots included, and
+    // changes nothing else. Binary values come back from the decimal model unchanged.
+    void switchModel(CalculatorEngine& engine, NumberModel model) {
+        const std::vector<Number> before = valuesOf(engine.stack());
+        const std::string buffer = engine.buffer();
+        const bool entering = engine.entering();
+        const bool store = engine.storeMode();
+        const bool clear = engine.clearMode();
+        const std::optional<Number> lastX = engine.lastX();
+        const MemoryRegisters memory = engine.memory();
+
+        engine.setNumberModel(model);
+
+        check(engine.numberModel() == model, "the model did not change");
+        check(engine.buffer() == buffer && engine.entering() == entering &&
+                  engine.storeMode() == store && engine.clearMode() == clear,
+              "a model switch touched the typed number or STO and CLR");
+        check(engine.stackDepth() == before.size() && engine.historyLength() == history_.size(),
+              "a model switch changed the depth or the history");
+        const auto converted = [model](Number x) { return number::convert(x, model); };
+        std::size_t level = 0;
+        for (const Number x : engine.stack()) {
+            const Number original = before[level++];
+            check(x.sameBits(converted(original)), "a stack value converted otherwise");
+            if (original.isBinary() && !number::isNaN(original)) {
+                check(number::convert(number::convert(original, NumberModel::decimal),
+                                      NumberModel::binary)
+                          .sameBits(original),
+                      "a double did not survive the decimal model");
+            }
+        }
+        check(sameBits(engine.lastX(), lastX ? std::optional(converted(*lastX)) : std::nullopt),
+              "LASTx converted otherwise");
+        for (std::size_t i = 0; i < memory.size(); ++i) {
+            const std::optional<Number> want =
+                memory[i] ? std::optional(converted(*memory[i])) : std::nullopt;
+            check(sameBits(engine.memory()[i], want), "a register converted otherwise");
+        }
+        for (std::vector<Number>& snapshot : history_) {
+            std::transform(snapshot.begin(), snapshot.end(), snapshot.begin(), converted);
+        }
+        verifyAll(engine);
+    }
+
+    // Every snapshot still reads as it was saved, in the engine's model.
     void verifyAll(const CalculatorEngine& engine) const {
         check(history_.size() == engine.historyLength(), "history length differs");
         for (std::size_t i = 0; i < history_.size(); ++i) {
             check(sameBits(engine.historyEntry(i), history_[i]), "a snapshot changed later");
+            check(allOfModel(engine.historyEntry(i), engine.numberModel()),
+                  "a snapshot of the other model");
         }
     }
 
 private:
-    void undone(const CalculatorEngine& engine, bool typing, const std::vector<double>& before,
-                std::size_t lengthBefore, const std::optional<std::vector<double>>& newest) {
+    void undone(const CalculatorEngine& engine, bool typing, const std::vector<Number>& before,
+                std::size_t lengthBefore, const std::optional<std::vector<Number>>& newest) {
         const std::size_t length = engine.historyLength();
         if (typing) {
             check(!engine.entering(), "UNDO kept the typed number");
@@ -305,7 +377,7 @@ private:
         history_.pop_back();
     }
 
-    void saved(const CalculatorEngine& engine, const std::vector<double>& before,
+    void saved(const CalculatorEngine& engine, const std::vector<Number>& before,
                std::size_t lengthBefore) {
         const std::size_t length = engine.historyLength();
         const std::int64_t limit = engine.undoLimit();
@@ -327,7 +399,7 @@ private:
         }
     }
 
-    std::deque<std::vector<double>> history_;
+    std::deque<std::vector<Number>> history_;
 };
 
 } // namespace
@@ -346,6 +418,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             engine.setUndoLimit(step.limit);
             continue;
         }
+        if (step.kind == Step::Kind::Model) {
+            shadow.switchModel(engine, step.model);
+            checkEntryInvariants(engine);
+            continue;
+        }
         if (step.kind == Step::Kind::Raw) {
             const std::size_t want = i < size ? data[i++] % 16 : 0;
             const std::size_t length = std::min(want, size - i);
@@ -354,6 +431,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         }
         shadow.press(engine, label);
         checkEntryInvariants(engine);
+        checkModel(engine);
     }
     shadow.verifyAll(engine);
     return 0;

@@ -1,16 +1,22 @@
-// Formats arbitrary doubles with arbitrary decimal places, with and without separators, in the
-// three notations, and checks what a reader of the display relies on: automatic texts read
-// back as the same double, separators only group the digits before the point, exponents of the
-// engineering texts are multiples of three, nothing is ever empty.
+// Formats arbitrary doubles and 34-digit decimals with arbitrary decimal places, with and
+// without separators, in the three notations, and checks what a reader of the display relies
+// on: automatic texts read back as the same double (a decimal's as its value rounded to 16
+// digits, or exactly for an integer below 10^34), separators only group the digits before the
+// point, exponents of the engineering texts are multiples of three, nothing is ever empty.
+// Decimal texts are compared with the exact value decoded from the bits of its encoding.
 //
 // Input layout (corpus files are made with printf):
 //   byte 0, bit 0: the value is the text after the header (a short decimal such as
-//                  "1.005" or "-1e21", read with std::from_chars); else 8 raw bytes
+//                  "1.005" or "-1e21", read with std::from_chars, or for a decimal a typed
+//                  literal); else 8 raw bytes (16 for a decimal: low word, then high word)
 //   byte 0, bits 1-2: decimal places: 0 automatic (-1); 1 the next byte mod 22, minus 1
 //                  (-1..20); 2 the next byte as int8; 3 the next 8 bytes as int64
+//   byte 0, bit 3: the value is a decimal
 // Missing bytes count as zeros.
 
 #include "display/number_format.h"
+#include "engine/decimal.h"
+#include "engine/number.h"
 
 #include <algorithm>
 #include <bit>
@@ -22,6 +28,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <limits>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <system_error>
@@ -259,6 +266,249 @@ void checkNotation(std::int64_t places, double value) {
     }
 }
 
+// A decimal value exactly: digits x 10^exponent, without leading or trailing zeros (zero has
+// no digits).
+struct Exact {
+    bool negative = false;
+    std::string digits;
+    int exponent = 0;
+
+    bool operator==(const Exact&) const = default;
+    // The exponent of the leading digit. Precondition: not zero.
+    int lead() const { return exponent + static_cast<int>(digits.size()) - 1; }
+};
+
+Exact normalized(bool negative, std::string digits, int exponent) {
+    const std::size_t first = digits.find_first_not_of('0');
+    if (first == std::string::npos) {
+        return {};
+    }
+    digits.erase(0, first);
+    const std::size_t last = digits.find_last_not_of('0');
+    exponent += static_cast<int>(digits.size() - 1 - last);
+    digits.erase(last + 1);
+    return {negative, std::move(digits), exponent};
+}
+
+// The value of a decimal128 in the binary integer encoding, read from its bits: the coefficient
+// below 2^113 with a 14-bit exponent biased by 6176; a coefficient above 10^34 - 1, like every
+// one of the other combination form, reads as zero. Nothing for an infinity or a NaN.
+std::optional<Exact> decodeDecimal(decimal::Decimal d) {
+    constexpr int Bias = 6176;
+    const bool negative = (d.high >> 63) != 0;
+    if (((d.high >> 59) & 0xF) == 0xF) {
+        return std::nullopt;
+    }
+    if (((d.high >> 61) & 3) == 3) {
+        return normalized(negative, "0", 0);
+    }
+    const int exponent = static_cast<int>((d.high >> 49) & 0x3FFF) - Bias;
+    const unsigned __int128 coefficient =
+        (static_cast<unsigned __int128>(d.high & ((std::uint64_t{1} << 49) - 1)) << 64) | d.low;
+    unsigned __int128 limit = 1;
+    for (int i = 0; i < 34; ++i) {
+        limit *= 10;
+    }
+    if (coefficient >= limit) {
+        return normalized(negative, "0", 0);
+    }
+    std::string digits;
+    for (unsigned __int128 c = coefficient; c != 0; c /= 10) {
+        digits.insert(digits.begin(), static_cast<char>('0' + static_cast<int>(c % 10)));
+    }
+    return normalized(negative, digits.empty() ? "0" : digits, exponent);
+}
+
+// Reads -?digits(.digits)?(e[+-]?digits)? exactly; nothing for any other text.
+std::optional<Exact> readExact(std::string_view text) {
+    const bool negative = text.starts_with('-');
+    text.remove_prefix(negative ? 1 : 0);
+    std::string digits;
+    int exponent = 0;
+    std::size_t i = 0;
+    for (; i < text.size() && isDigit(text[i]); ++i) {
+        digits += text[i];
+    }
+    if (digits.empty()) {
+        return std::nullopt;
+    }
+    if (i < text.size() && text[i] == '.') {
+        const std::size_t start = ++i;
+        for (; i < text.size() && isDigit(text[i]); ++i) {
+            digits += text[i];
+            --exponent;
+        }
+        if (i == start) {
+            return std::nullopt;
+        }
+    }
+    if (i < text.size() && text[i] == 'e') {
+        ++i;
+        const std::size_t sign = i < text.size() && (text[i] == '+' || text[i] == '-') ? 1 : 0;
+        int e = 0;
+        const auto [end, ec] =
+            std::from_chars(text.data() + i + sign, text.data() + text.size(), e);
+        if (ec != std::errc{} || end != text.data() + text.size() ||
+            end == text.data() + i + sign) {
+            return std::nullopt;
+        }
+        exponent += text[i] == '-' ? -e : e;
+        i = text.size();
+    }
+    if (i != text.size()) {
+        return std::nullopt;
+    }
+    return normalized(negative, digits, exponent);
+}
+
+// Rounded to a multiple of 10^position, an exact half away from zero.
+Exact roundAt(const Exact& x, int position) {
+    if (x.digits.empty() || x.exponent >= position) {
+        return x;
+    }
+    const auto dropped = static_cast<std::size_t>(position - x.exponent);
+    if (dropped > x.digits.size()) {
+        return {};
+    }
+    std::string kept = "0" + x.digits.substr(0, x.digits.size() - dropped);
+    if (x.digits[x.digits.size() - dropped] >= '5') {
+        std::size_t i = kept.size();
+        while (kept[--i] == '9') {
+            kept[i] = '0';
+        }
+        ++kept[i];
+    }
+    return normalized(x.negative, kept, position);
+}
+
+Exact roundToDigits(const Exact& x, int digits) {
+    return x.digits.empty() ? x : roundAt(x, x.lead() - digits + 1);
+}
+
+int floorDiv3(int n) {
+    return n >= 0 ? n / 3 : -((-n + 2) / 3);
+}
+
+[[noreturn]] void failDecimal(const char* what, std::int64_t places, decimal::Decimal d,
+                              const std::string& text) {
+    std::fprintf(stderr, "format_fuzz: %s: places %lld, decimal %016llx%016llx, text \"%s\"\n",
+                 what, static_cast<long long>(places), static_cast<unsigned long long>(d.high),
+                 static_cast<unsigned long long>(d.low), text.c_str());
+    std::abort();
+}
+
+// A text that must read as the exact value `want`.
+void expectValue(std::string_view text, const Exact& want, const char* what, std::int64_t places,
+                 decimal::Decimal d) {
+    const std::optional<Exact> read = readExact(text);
+    // Zero's sign is checked where it matters, not here.
+    if (!read || (read->digits.empty() ? !want.digits.empty() : *read != want)) {
+        failDecimal(what, places, d, std::string(text));
+    }
+}
+
+void checkDecimal(std::int64_t places, Number value) {
+    const decimal::Decimal d = value.decimalValue();
+    const std::string plain = fmt(places, false, value);
+    const std::string grouped = fmt(places, true, value);
+    if (plain.empty() || grouped.empty()) {
+        failDecimal("empty text", places, d, plain);
+    }
+    if (decimal::isNaN(d)) {
+        if (plain != "Error" || grouped != "Error") {
+            failDecimal("NaN not shown as Error", places, d, grouped);
+        }
+        return;
+    }
+    if (plain.find(',') != std::string::npos || withoutCommas(grouped) != plain ||
+        !wellGrouped(grouped)) {
+        failDecimal("commas misplaced", places, d, grouped);
+    }
+    const std::optional<Exact> exact = decodeDecimal(d);
+    if (!exact) {
+        if (plain != (decimal::isNegative(d) ? "-Infinity" : "Infinity")) {
+            failDecimal("infinity", places, d, plain);
+        }
+        return;
+    }
+
+    const std::string automatic = fmt(-1, false, value);
+    const bool integral = exact->digits.empty() || (exact->exponent >= 0 && exact->lead() < 34);
+    const Exact shown = integral ? *exact : roundToDigits(*exact, 16);
+    expectValue(automatic, shown, "automatic text is not the value to 16 digits", places, d);
+    if (integral && automatic.find_first_of(".e") != std::string::npos) {
+        failDecimal("integer below 10^34 not written in full", places, d, automatic);
+    }
+    if (!integral &&
+        (automatic.find('e') != std::string::npos) == (shown.lead() >= -6 && shown.lead() <= 20)) {
+        failDecimal("exponent form outside 1e-6..1e21", places, d, automatic);
+    }
+    // A value that rounds to a whole number of 16 digits (12345678901234570000) is written as
+    // the binary model writes such a double: without a point.
+    if (!integral && shown.exponent < 0 && automatic.find_first_of(".e") == std::string::npos) {
+        failDecimal("plain automatic text without a point", places, d, automatic);
+    }
+    const std::string full = fullText(NumberStyle{-1, true, Notation::standard}, value);
+    expectValue(full.empty() ? automatic : withoutCommas(full), *exact,
+                "full text is not the exact value", places, d);
+
+    if (places >= 0) {
+        const int decimals = static_cast<int>(std::min<std::int64_t>(places, MaxDecimalPlaces));
+        if (!exact->digits.empty() && exact->lead() >= 21) {
+            if (plain != automatic) {
+                failDecimal("large value not in its automatic text", places, d, plain);
+            }
+        } else {
+            const std::size_t point = plain.find('.');
+            const std::size_t count = point == std::string::npos ? 0 : plain.size() - point - 1;
+            if ((decimals == 0) != (point == std::string::npos) ||
+                count != static_cast<std::size_t>(decimals)) {
+                failDecimal("wrong number of decimals", places, d, plain);
+            }
+            const Exact rounded = roundAt(*exact, -decimals);
+            expectValue(plain, rounded, "fixed text is not the value rounded", places, d);
+            if (rounded.digits.empty() && plain.starts_with('-')) {
+                failDecimal("a value rounded to zero keeps its sign", places, d, plain);
+            }
+        }
+    }
+
+    for (const Notation notation : {Notation::scientific, Notation::engineering}) {
+        const std::string text = fmt(NumberStyle{places, true, notation}, value);
+        if (exact->digits.empty()) {
+            if (text != grouped) {
+                failDecimal("zero not in its standard text", places, d, text);
+            }
+            continue;
+        }
+        const std::size_t e = text.find('e');
+        const std::size_t sign = text.front() == '-' ? 1 : 0;
+        const std::size_t point = std::min(text.find('.'), e);
+        const std::size_t whole = point - sign;
+        const std::optional<Exact> read = readExact(text);
+        const int exponent = read ? read->lead() - static_cast<int>(whole) + 1 : 0;
+        if (e == std::string::npos || !read || text[sign] == '0' ||
+            (notation == Notation::scientific
+                 ? whole != 1
+                 : whole < 1 || whole > 3 || floorDiv3(exponent) * 3 != exponent)) {
+            failDecimal("notation text badly laid out", places, d, text);
+        }
+        if (places < 0) {
+            expectValue(text, roundToDigits(*exact, 16), "automatic notation text", places, d);
+            continue;
+        }
+        const int decimals = static_cast<int>(std::min<std::int64_t>(places, MaxDecimalPlaces));
+        const std::size_t count = point == e ? 0 : e - point - 1;
+        if (count != static_cast<std::size_t>(decimals)) {
+            failDecimal("wrong number of decimals in notation", places, d, text);
+        }
+        const int lead = exact->lead();
+        const int unit = (notation == Notation::scientific ? lead : 3 * floorDiv3(lead)) - decimals;
+        expectValue(text, roundAt(*exact, unit), "notation text is not the value rounded", places,
+                    d);
+    }
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -277,6 +527,25 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         break;
     default:
         break;
+    }
+
+    if ((header & 8) != 0) {
+        decimal::Decimal d;
+        if ((header & 1) != 0) {
+            const std::optional<decimal::Decimal> typed =
+                decimal::parseTyped(in.rest().substr(0, 80));
+            if (!typed) {
+                return 0;
+            }
+            d = *typed;
+        } else {
+            d.low = in.raw<std::uint64_t>();
+            d.high = in.raw<std::uint64_t>();
+        }
+        const Number value = Number::fromDecimal(d);
+        checkDecimal(places, value);
+        checkDecimal(places >= 0 ? -1 - places : std::min<std::int64_t>(-1 - places, 20), value);
+        return 0;
     }
 
     double value = 0.0;

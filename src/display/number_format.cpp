@@ -56,18 +56,18 @@ char* groupInto(std::string_view text, char* out) noexcept {
 
 namespace {
 
-// The standard text's grouping: "," between every three digits before the point.
+// The standard text's grouping: "," between every three digits before the point or the
+// exponent.
 std::string grouped(std::string_view text) {
     char out[GroupedCapacity];
     char* end = out;
-    std::string_view first = text.substr(0, text.find('.'));
+    // A decimal's exponent has up to four digits (1e+6144), which the rule would group.
+    std::string_view first = text.substr(0, text.find_first_of(".e"));
     if (!first.empty() && first.front() == '-') {
         *end++ = '-';
         first.remove_prefix(1);
     }
     end = groupInto(first, end);
-    // The fraction passes through untouched; an exponent text such as 1e+21 has no point,
-    // but the grouping rule leaves it as it is (one digit, then at most three after a sign).
     end = copyText(text.substr(first.data() + first.size() - text.data()), end);
     return std::string(out, static_cast<std::size_t>(end - out));
 }

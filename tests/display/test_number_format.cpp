@@ -286,6 +286,8 @@ private slots:
     void groupingMatchesRegex();
     void groupingMatchesRegexOnRandomText();
     void propertiesOfRandomDoubles();
+    void decimalExponentTakesNoSeparator_data();
+    void decimalExponentTakesNoSeparator();
 };
 
 void TestNumberFormat::workedExamples_data() {
@@ -626,4 +628,38 @@ void TestNumberFormat::propertiesOfRandomDoubles() {
 }
 
 QTEST_GUILESS_MAIN(TestNumberFormat)
+// Decimal exponents reach four digits; only the digits before the point or the exponent are
+// grouped, in the shown text and in the full one alike.
+void TestNumberFormat::decimalExponentTakesNoSeparator_data() {
+    QTest::addColumn<QString>("literal");
+    QTest::addColumn<qint64>("decimalPlaces");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("full");
+
+    QTest::newRow("largest exponent") << "1e6144" << qint64(Auto) << "1e+6144"
+                                      << "";
+    QTest::newRow("smallest exponent") << "-1.5e-6143" << qint64(Auto) << "-1.5e-6143"
+                                       << "";
+    QTest::newRow("fixed keeps the automatic text") << "2.5e1000" << qint64(2) << "2.5e+1000"
+                                                    << "";
+    QTest::newRow("34 digits with a four-digit exponent")
+        << "1234567890123456789012345678901234e1000" << qint64(Auto) << "1.234567890123457e+1033"
+        << "1.234567890123456789012345678901234e+1033";
+    QTest::newRow("integer still grouped") << "1234567890123456789012345678901234" << qint64(Auto)
+                                           << "1,234,567,890,123,456,789,012,345,678,901,234"
+                                           << "";
+}
+
+void TestNumberFormat::decimalExponentTakesNoSeparator() {
+    QFETCH(QString, literal);
+    QFETCH(qint64, decimalPlaces);
+    QFETCH(QString, text);
+    QFETCH(QString, full);
+    const auto value =
+        orvane::parseTypedNumber(literal.toStdString(), orvane::NumberModel::decimal);
+    QVERIFY(value);
+    QCOMPARE(QString::fromStdString(fmt(decimalPlaces, true, *value)), text);
+    QCOMPARE(QString::fromStdString(orvane::fullText({decimalPlaces, true}, *value)), full);
+}
+
 #include "test_number_format.moc"

@@ -165,32 +165,45 @@ Decimal signed_(Decimal magnitude, bool negative) noexcept {
     return negative ? negate(magnitude) : magnitude;
 }
 
+// Up to here MPFR's product of whole numbers is cheaper than its gamma function.
+constexpr double ProductLimit = 200;
+
 Decimal factorialThroughMpfr(Decimal x) {
     constexpr mpfr_prec_t Bits = 128;
-    char text[TextCapacity];
-    std::string argument(text, writeFull(x, text));
-    mpfr_t v;
-    mpfr_init2(v, Bits);
-    mpfr_set_str(v, argument.c_str(), 10, MPFR_RNDN);
-    mpfr_add_ui(v, v, 1, MPFR_RNDN);
-    mpfr_gamma(v, v, MPFR_RNDN);
-    Decimal result;
-    if (mpfr_inf_p(v) != 0) {
-        result = infinity(mpfr_signbit(v) != 0);
-    } else if (mpfr_nan_p(v) != 0) {
-        result = nan();
+    // One variable a thread, kept: its set-up would cost as much as a product of small numbers.
+    struct Scratch {
+        mpfr_t v;
+        Scratch() { mpfr_init2(v, Bits); }
+        ~Scratch() { mpfr_clear(v); }
+        Scratch(const Scratch&) = delete;
+        Scratch& operator=(const Scratch&) = delete;
+    };
+    thread_local Scratch scratch;
+    mpfr_t& v = scratch.v;
+    const double whole = toDouble(x);
+    if (isInteger(x) && whole <= ProductLimit) {
+        mpfr_fac_ui(v, static_cast<unsigned long>(whole), MPFR_RNDN);
     } else {
-        mpfr_exp_t exponent = 0;
-        char digits[64];
-        mpfr_get_str(digits, &exponent, 10, 34, v, MPFR_RNDN);
-        std::string typed = digits;
-        const bool negative = typed.front() == '-';
-        typed.erase(0, negative ? 1 : 0);
-        typed = (negative ? "-0." : "0.") + typed + "e" + std::to_string(exponent);
-        result = *parseTyped(typed);
+        char text[TextCapacity];
+        std::string argument(text, writeFull(x, text));
+        mpfr_set_str(v, argument.c_str(), 10, MPFR_RNDN);
+        mpfr_add_ui(v, v, 1, MPFR_RNDN);
+        mpfr_gamma(v, v, MPFR_RNDN);
     }
-    mpfr_clear(v);
-    return result;
+    if (mpfr_inf_p(v) != 0) {
+        return infinity(mpfr_signbit(v) != 0);
+    }
+    if (mpfr_nan_p(v) != 0) {
+        return nan();
+    }
+    mpfr_exp_t exponent = 0;
+    char digits[64];
+    mpfr_get_str(digits, &exponent, 10, 34, v, MPFR_RNDN);
+    std::string typed = digits;
+    const bool negative = typed.front() == '-';
+    typed.erase(0, negative ? 1 : 0);
+    typed = (negative ? "-0." : "0.") + typed + "e" + std::to_string(exponent);
+    return *parseTyped(typed);
 }
 
 } // namespace

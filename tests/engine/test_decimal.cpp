@@ -423,6 +423,14 @@ void TestDecimal::functions_data() {
     QTest::newRow("5 factorial") << full(dec::factorial(d("5"))) << "120";
     QTest::newRow("30 factorial exactly")
         << full(dec::factorial(d("30"))) << "265252859812191058636308480000000";
+    // Up to 200 by a product of whole numbers, beyond it by the gamma function: the same
+    // rounding on both sides of the switch.
+    QTest::newRow("69 factorial rounded")
+        << full(dec::factorial(d("69"))) << "1.711224524281413113724683388812728e+98";
+    QTest::newRow("200 factorial rounded")
+        << full(dec::factorial(d("200"))) << "7.886578673647905035523632139321851e+374";
+    QTest::newRow("201 factorial rounded")
+        << full(dec::factorial(d("201"))) << "1.585202313403228912140250060003692e+377";
     QTest::newRow("half factorial is half root pi")
         << auto_(dec::factorial(d("0.5"))) << "0.886226925452758";
     QTest::newRow("factorial of a negative integer") << auto_(dec::factorial(d("-3"))) << "nan";

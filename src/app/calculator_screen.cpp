@@ -430,6 +430,8 @@ void CalculatorScreen::applySetting(Setting which) {
         engine_.setAngleUnit(settings_.angleUnit);
     } else if (which == Setting::numberModel) {
         engine_.setNumberModel(settings_.numberModel);
+        // A switch converts the values, so the kept ones follow it as they follow a key.
+        keeper_->changed();
     }
 }
 

@@ -8,7 +8,9 @@
 
 #include <QTest>
 
+#include <iterator>
 #include <optional>
+#include <random>
 #include <string>
 
 using namespace orvane;
@@ -66,6 +68,7 @@ private slots:
     void switchConvertsEveryValueAndTakesNoSnapshot();
     void typedNumberIsReadInTheNewModel();
     void deepSharedHistoryConverts();
+    void switchingThereAndBackKeepsEveryDouble();
 };
 
 void TestDecimalModel::keysGiveTheRequiredResults_data() {
@@ -283,6 +286,29 @@ void TestDecimalModel::deepSharedHistoryConverts() {
         if (j > 0) {
             engine.onButton(keys::Undo);
         }
+    }
+}
+
+// Random keys leave snapshots that share nodes in every way the keys make them (ROLL's hidden
+// ones too); two switches give every double back.
+void TestDecimalModel::switchingThereAndBackKeepsEveryDouble() {
+    namespace k = keys;
+    const std::string_view labels[] = {
+        "1",     "7",           ".",           k::Exp,   k::Enter,    k::Enter,  k::Drop,
+        k::Swap, k::Roll,       k::Roll,       k::Add,   k::Subtract, k::Divide, k::Multiply,
+        k::Undo, k::ChangeSign, k::SquareRoot, k::Store, k::M1,       k::Pi};
+    std::mt19937 random(24);
+    for (int run = 0; run < 200; ++run) {
+        CalculatorEngine engine;
+        engine.setUndoLimit(0);
+        for (int i = 0; i < 60; ++i) {
+            engine.onButton(labels[random() % std::size(labels)]);
+        }
+        engine.onButton(k::Enter);
+        const QString before = comparableState(engine);
+        engine.setNumberModel(NumberModel::decimal);
+        engine.setNumberModel(NumberModel::binary);
+        QCOMPARE(comparableState(engine), before);
     }
 }
 

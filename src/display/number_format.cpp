@@ -60,14 +60,14 @@ namespace {
 std::string grouped(std::string_view text) {
     char out[GroupedCapacity];
     char* end = out;
-    std::string_view first = text.substr(0, text.find('.'));
+    // The fraction and the exponent pass through untouched: a decimal exponent has up to four
+    // digits (1e-6176), which the rule would group.
+    std::string_view first = text.substr(0, text.find_first_of(".e"));
     if (!first.empty() && first.front() == '-') {
         *end++ = '-';
         first.remove_prefix(1);
     }
     end = groupInto(first, end);
-    // The fraction passes through untouched; an exponent text such as 1e+21 has no point,
-    // but the grouping rule leaves it as it is (one digit, then at most three after a sign).
     end = copyText(text.substr(first.data() + first.size() - text.data()), end);
     return std::string(out, static_cast<std::size_t>(end - out));
 }

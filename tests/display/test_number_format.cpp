@@ -286,6 +286,8 @@ private slots:
     void groupingMatchesRegex();
     void groupingMatchesRegexOnRandomText();
     void propertiesOfRandomDoubles();
+    void decimalTexts_data();
+    void decimalTexts();
 };
 
 void TestNumberFormat::workedExamples_data() {
@@ -623,6 +625,54 @@ void TestNumberFormat::propertiesOfRandomDoubles() {
             }
         }
     }
+}
+
+// A decimal value's shown text and its full digits; a decimal exponent has up to four digits,
+// which grouping leaves alone as it leaves a binary one.
+void TestNumberFormat::decimalTexts_data() {
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<qint64>("decimalPlaces");
+    QTest::addColumn<bool>("thousandsSep");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("full");
+
+    const QString third = QStringLiteral("0.3333333333333333333333333333333333");
+    QTest::newRow("a third") << third << qint64(Auto) << false << "0.3333333333333333" << third;
+    QTest::newRow("grouped, with every digit")
+        << "1234.333333333333333333333333333333" << qint64(Auto) << true << "1,234.333333333333"
+        << "1,234.333333333333333333333333333333";
+    QTest::newRow("34-digit integer in full") << QString(34, u'9') << qint64(Auto) << true
+                                              << "9,999,999,999,999,999,999,999,999,999,999,999"
+                                              << "";
+    QTest::newRow("10^21 is still an integer")
+        << "1e21" << qint64(Auto) << false << "1000000000000000000000"
+        << "";
+    QTest::newRow("smallest, grouped") << "1e-6176" << qint64(Auto) << true << "1e-6176"
+                                       << "";
+    QTest::newRow("largest exponent, grouped") << "-7e6144" << qint64(Auto) << true << "-7e+6144"
+                                               << "";
+    QTest::newRow("34 digits at a four-digit exponent, grouped")
+        << "1.234567890123456789012345678901234e-6000" << qint64(Auto) << true
+        << "1.234567890123457e-6000"
+        << "1.234567890123456789012345678901234e-6000";
+    QTest::newRow("fixed tie away from zero") << "-2.5" << qint64(0) << false << "-3"
+                                              << "";
+    QTest::newRow("twenty decimals of the exact value")
+        << "0.1" << qint64(20) << false << "0.10000000000000000000"
+        << "";
+}
+
+void TestNumberFormat::decimalTexts() {
+    QFETCH(QString, typed);
+    QFETCH(qint64, decimalPlaces);
+    QFETCH(bool, thousandsSep);
+    QFETCH(QString, text);
+    QFETCH(QString, full);
+    const auto value = orvane::parseTypedNumber(typed.toStdString(), orvane::NumberModel::decimal);
+    QVERIFY(value);
+    const orvane::NumberStyle style{decimalPlaces, thousandsSep};
+    QCOMPARE(QString::fromStdString(fmt(style, *value)), text);
+    QCOMPARE(QString::fromStdString(orvane::fullText(style, *value)), full);
 }
 
 QTEST_GUILESS_MAIN(TestNumberFormat)

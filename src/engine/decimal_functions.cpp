@@ -119,6 +119,10 @@ Decimal unitSine(Decimal angle, const Turn& t) noexcept {
         negative = !negative;
     }
     const Decimal s = sineOfUpperHalf(a, t);
+    // At a multiple of half a turn the zero takes the angle's sign, as the binary model's does.
+    if (isZero(s)) {
+        return isNegative(angle) ? negate(s) : s;
+    }
     return negative ? negate(s) : s;
 }
 
@@ -150,7 +154,10 @@ Decimal unitTangent(Decimal angle, const Turn& t) noexcept {
     Decimal r;
     const Decimal eighth = divide(t.quarter, of(2));
     if (isZero(a)) {
+        // The angle's sign at an even multiple of half a turn, the other one at an odd multiple,
+        // as the binary model has them.
         r = zero();
+        negative = negative != !isZero(reduce(absolute(angle), add(half, half)));
     } else if (equal(a, eighth)) {
         r = of(1);
     } else if (less(eighth, a)) {

@@ -8,6 +8,7 @@
 
 #include <QTest>
 
+#include <cmath>
 #include <iterator>
 #include <optional>
 #include <random>
@@ -69,6 +70,8 @@ private slots:
     void typedNumberIsReadInTheNewModel();
     void deepSharedHistoryConverts();
     void switchingThereAndBackKeepsEveryDouble();
+    void exactAnglesMatchTheBinaryModel_data();
+    void exactAnglesMatchTheBinaryModel();
 };
 
 void TestDecimalModel::keysGiveTheRequiredResults_data() {
@@ -309,6 +312,41 @@ void TestDecimalModel::switchingThereAndBackKeepsEveryDouble() {
         engine.setNumberModel(NumberModel::decimal);
         engine.setNumberModel(NumberModel::binary);
         QCOMPARE(comparableState(engine), before);
+    }
+}
+
+// At the angles whose sine, cosine or tangent is 0, ±1/2 or ±1, both models give the same value,
+// the sign of a zero included: sin 180° is +0 and sin -180° is -0, tan 180° is -0, as IEEE 754's
+// sinPi and tanPi have them.
+void TestDecimalModel::exactAnglesMatchTheBinaryModel_data() {
+    QTest::addColumn<AngleUnit>("unit");
+    QTest::addColumn<int>("step"); // a twelfth of a turn in degrees, an eighth in gradians
+    QTest::newRow("degrees") << AngleUnit::degrees << 30;
+    QTest::newRow("gradians") << AngleUnit::gradians << 50;
+}
+
+void TestDecimalModel::exactAnglesMatchTheBinaryModel() {
+    QFETCH(AngleUnit, unit);
+    QFETCH(int, step);
+    using Function = Number (*)(Number, AngleUnit) noexcept;
+    const std::pair<const char*, Function> functions[] = {
+        {"sin", number::sine}, {"cos", number::cosine}, {"tan", number::tangent}};
+    for (int k = -24; k <= 24; ++k) {
+        for (const double angle : {double(k * step), k == 0 ? -0.0 : double(k * step)}) {
+            for (const auto& [name, function] : functions) {
+                const Number binary = function(angle, unit);
+                const double b = binary.binaryValue();
+                if (!(b == 0 || std::fabs(b) == 1 || std::fabs(b) == 0.5 || std::isnan(b))) {
+                    continue;
+                }
+                const Number decimal = function(number::convert(angle, NumberModel::decimal), unit);
+                QVERIFY2(valueText(decimal) ==
+                             valueText(number::convert(binary, NumberModel::decimal)),
+                         qPrintable(QStringLiteral("%1 %2: %3, binary %4")
+                                        .arg(QString::fromLatin1(name), valueText(angle),
+                                             valueText(decimal), valueText(binary))));
+            }
+        }
     }
 }
 

@@ -323,14 +323,16 @@ Decimal factorial(Decimal x) {
     if (isNaN(x) || (isInfinite(x) && !isNegative(x))) {
         return x;
     }
-    if (isNegative(x) && (isInteger(x) || isInfinite(x))) {
+    // -0 is 0, whose factorial is 1, as in the binary model.
+    if (isNegative(x) && !isZero(x) && (isInteger(x) || isInfinite(x))) {
         return nan();
     }
     return factorialThroughMpfr(x);
 }
 
 Decimal power(Decimal y, Decimal x) noexcept {
-    if (isZero(y) && isNegative(x) && !isNaN(x)) {
+    // y to the -0 is 1 like y to the 0, as in the binary model.
+    if (isZero(y) && isNegative(x) && !isZero(x) && !isNaN(x)) {
         return nan();
     }
     _IDEC_flags flags = 0;
@@ -338,18 +340,27 @@ Decimal power(Decimal y, Decimal x) noexcept {
 }
 
 Decimal root(Decimal y, Decimal x) noexcept {
-    if (isNaN(x) || isNaN(y)) {
+    // The special values go as in the binary model: as y to the 1/x, but for the odd integer
+    // x that keeps a zero's or an infinity's sign.
+    if (isZero(x)) {
         return nan();
     }
-    if (isZero(x) || (isZero(y) && isNegative(x))) {
-        return nan();
+    if (isNaN(x) || isNaN(y)) {
+        return power(y, reciprocal(x));
     }
     const bool odd = isOddInteger(x);
     if (isNegative(y) && !isZero(y) && !odd) {
         return nan();
     }
-    if ((isZero(y) || isInfinite(y)) && odd) {
-        return isNegative(x) ? reciprocal(y) : y;
+    if (isInfinite(x)) {
+        return of(1);
+    }
+    if (isZero(y) || isInfinite(y)) {
+        if (isZero(y) && isNegative(x)) {
+            return nan();
+        }
+        const Decimal magnitude = !isZero(y) && !isNegative(x) ? infinity() : zero();
+        return odd && isNegative(y) ? negate(magnitude) : magnitude;
     }
     _IDEC_flags flags = 0;
     const Decimal magnitude = absolute(y);

@@ -70,6 +70,8 @@ private slots:
     void typedNumberIsReadInTheNewModel();
     void deepSharedHistoryConverts();
     void switchingThereAndBackKeepsEveryDouble();
+    void specialValuesGoAsInTheBinaryModel_data();
+    void specialValuesGoAsInTheBinaryModel();
     void exactAnglesMatchTheBinaryModel_data();
     void exactAnglesMatchTheBinaryModel();
 };
@@ -312,6 +314,87 @@ void TestDecimalModel::switchingThereAndBackKeepsEveryDouble() {
         engine.setNumberModel(NumberModel::decimal);
         engine.setNumberModel(NumberModel::binary);
         QCOMPARE(comparableState(engine), before);
+    }
+}
+
+namespace {
+
+struct Operation {
+    const char* name;
+    Number (*apply)(Number y, Number x);
+};
+
+constexpr AngleUnit Deg = AngleUnit::degrees;
+constexpr AngleUnit Rad = AngleUnit::radians;
+constexpr AngleUnit Grad = AngleUnit::gradians;
+
+// Every key's function; the one-operand ones ignore y.
+const Operation Operations[] = {
+    {"+", [](Number y, Number x) { return number::add(y, x); }},
+    {"-", [](Number y, Number x) { return number::subtract(y, x); }},
+    {"x", [](Number y, Number x) { return number::multiply(y, x); }},
+    {"/", [](Number y, Number x) { return number::divide(y, x); }},
+    {"y^x", [](Number y, Number x) { return number::power(y, x); }},
+    {"x-th root of y", [](Number y, Number x) { return number::root(y, x); }},
+    {"%", [](Number y, Number x) { return number::percent(y, x); }},
+    {"percent change", [](Number y, Number x) { return number::percentChange(y, x); }},
+    {"+/-", [](Number, Number x) { return number::negate(x); }},
+    {"square root", [](Number, Number x) { return number::squareRoot(x); }},
+    {"square", [](Number, Number x) { return number::square(x); }},
+    {"1/x", [](Number, Number x) { return number::reciprocal(x); }},
+    {"e^x", [](Number, Number x) { return number::exponential(x); }},
+    {"ln", [](Number, Number x) { return number::naturalLog(x); }},
+    {"10^x", [](Number, Number x) { return number::powerOfTen(x); }},
+    {"log", [](Number, Number x) { return number::commonLog(x); }},
+    {"x!", [](Number, Number x) { return number::factorial(x); }},
+    {"sin degrees", [](Number, Number x) { return number::sine(x, Deg); }},
+    {"cos degrees", [](Number, Number x) { return number::cosine(x, Deg); }},
+    {"tan degrees", [](Number, Number x) { return number::tangent(x, Deg); }},
+    {"sin radians", [](Number, Number x) { return number::sine(x, Rad); }},
+    {"cos radians", [](Number, Number x) { return number::cosine(x, Rad); }},
+    {"tan radians", [](Number, Number x) { return number::tangent(x, Rad); }},
+    {"sin gradians", [](Number, Number x) { return number::sine(x, Grad); }},
+    {"asin degrees", [](Number, Number x) { return number::arcSine(x, Deg); }},
+    {"acos degrees", [](Number, Number x) { return number::arcCosine(x, Deg); }},
+    {"atan degrees", [](Number, Number x) { return number::arcTangent(x, Deg); }},
+    {"asin radians", [](Number, Number x) { return number::arcSine(x, Rad); }},
+    {"acos radians", [](Number, Number x) { return number::arcCosine(x, Rad); }},
+    {"atan gradians", [](Number, Number x) { return number::arcTangent(x, Grad); }},
+};
+
+} // namespace
+
+// Where the binary model's result is NaN, an infinity, a zero of either sign or a plain value
+// (a whole number of quarters), the decimal model gives the same: the same domain errors and
+// poles, and IEEE 754's special cases (y^-0 is 1, (-0)! is 1, the 0th power of NaN is 1, the
+// square root of -0 by 2 is +0).
+void TestDecimalModel::specialValuesGoAsInTheBinaryModel_data() {
+    QTest::addColumn<int>("operation");
+    for (std::size_t i = 0; i < std::size(Operations); ++i) {
+        QTest::newRow(Operations[i].name) << int(i);
+    }
+}
+
+void TestDecimalModel::specialValuesGoAsInTheBinaryModel() {
+    QFETCH(int, operation);
+    const Operation& op = Operations[operation];
+    // Small enough that no result leaves the binary model's range.
+    const double operands[] = {0.0, -0.0, 1,  -1, 2,    -2, 0.5, -0.5, 3,
+                               -3,  8,    -8, 10, 0.25, 90, Inf, -Inf, Nan};
+    for (const double y : operands) {
+        for (const double x : operands) {
+            const double b = op.apply(y, x).binaryValue();
+            if (!(std::isnan(b) || std::isinf(b) ||
+                  (std::fabs(b) < 1e15 && b * 4 == std::trunc(b * 4)))) {
+                continue;
+            }
+            const Number d = op.apply(number::convert(y, NumberModel::decimal),
+                                      number::convert(x, NumberModel::decimal));
+            const QString expected = valueText(number::convert(b, NumberModel::decimal));
+            QVERIFY2(valueText(d) == expected,
+                     qPrintable(QStringLiteral("y %1, x %2: %3, binary %4")
+                                    .arg(valueText(y), valueText(x), valueText(d), expected)));
+        }
     }
 }
 

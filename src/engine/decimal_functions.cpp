@@ -335,6 +335,11 @@ Decimal power(Decimal y, Decimal x) noexcept {
     if (isZero(y) && isNegative(x) && !isZero(x) && !isNaN(x)) {
         return nan();
     }
+    // The library's power is a unit off at some exact square roots (100 to the 0.5); the
+    // square root is correctly rounded. -0 and -infinity keep the power's +0 and +infinity.
+    if (equal(x, oneHalf()) && !isNegative(y) && !isNaN(y)) {
+        return squareRoot(y);
+    }
     _IDEC_flags flags = 0;
     return wrap(bid128_pow(raw(y), raw(x), Nearest, &flags));
 }

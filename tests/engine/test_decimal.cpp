@@ -495,6 +495,7 @@ void TestDecimal::functions_data() {
     QTest::newRow("square root of -0 is -0") << full(dec::squareRoot(d("-0"))) << "0";
     QTest::newRow("square root of a negative") << auto_(dec::squareRoot(d("-4"))) << "nan";
     QTest::newRow("2 to the 63") << auto_(dec::power(d("2"), d("63"))) << "9223372036854775808";
+    QTest::newRow("100 to the half is 10") << full(dec::power(d("100"), d("0.5"))) << "10";
     QTest::newRow("0 to a negative power") << auto_(dec::power(d("0"), d("-1"))) << "nan";
     QTest::newRow("NaN to the 0") << auto_(dec::power(dec::nan(), d("0"))) << "1";
     QTest::newRow("cube root of 27") << full(dec::root(d("27"), d("3"))) << "3";

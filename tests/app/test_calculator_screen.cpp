@@ -1073,8 +1073,8 @@ void TestCalculatorScreen::notationShowsInRowsAndRegisters() {
 }
 
 // The decimal model, chosen in the sheet or stored from a run before, computes 0.1 + 0.2 as 0.3;
-// a row shows sixteen digits of a third while its accessible name and the register key give
-// all 34.
+// a row shows sixteen digits of a third while its accessible name, the register key and, once
+// the row is shrunk, its tooltip give all 34.
 void TestCalculatorScreen::decimalModelComputesShowsAndIsStored_data() {
     QTest::addColumn<bool>("fromSheet");
     QTest::newRow("chosen in the sheet") << true;
@@ -1114,6 +1114,10 @@ void TestCalculatorScreen::decimalModelComputesShowsAndIsStored() {
     QVERIFY(row);
     QCOMPARE(row->text(QAccessible::Name), QStringLiteral("Level 1: ") + third);
     QCOMPARE(QString::fromStdString(screen_->grid()->inputs().memoryTexts[0]), third);
+    // Negated, the row is too long for the window and shrinks; its tooltip gives every digit.
+    press({"+/-"});
+    QCOMPARE(levelText(*screen_, 1), std::string("-0.3333333333333333"));
+    QTRY_COMPARE(screen_->display()->rowView(3)->toolTip(), u'-' + third);
 
     auto written = reopenStore();
     QVERIFY(written);

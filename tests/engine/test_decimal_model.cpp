@@ -189,12 +189,12 @@ void TestDecimalModel::switchConvertsEveryValueAndTakesNoSnapshot() {
     namespace k = keys;
     CalculatorEngine engine;
     engine.setUndoLimit(0);
-    // Infinity, -0, NaN, a third, 0.1 (level 1 first), each key one snapshot; 2.5 is being
-    // typed.
+    // Infinity, -0, NaN, a third, 0.1 (level 1 first), each key one snapshot; M2 holds 0.1 and
+    // M1 infinity; 2.5 is being typed.
     press(engine,
-          keysOf({"0.1",     k::Enter,  "1",   k::Enter,      "3",      k::Divide, "0",    k::Enter,
-                  "0",       k::Divide, "0",   k::ChangeSign, k::Enter, "1",       k::Exp, "300",
-                  k::Square, k::Store,  k::M1, "2.5",         k::Store, k::M2}));
+          keysOf({"0.1",  k::Enter, k::Store,  k::M2,     "1",   k::Enter,      "3",      k::Divide,
+                  "0",    k::Enter, "0",       k::Divide, "0",   k::ChangeSign, k::Enter, "1",
+                  k::Exp, "300",    k::Square, k::Store,  k::M1, "2.5"}));
     QCOMPARE(valuesText(engine.stack()), QStringLiteral("[inf, -0, nan, 0.3333333333333333, 0.1]"));
     const QString binaryState = comparableState(engine);
     const std::size_t snapshots = engine.historyLength();
@@ -205,9 +205,9 @@ void TestDecimalModel::switchConvertsEveryValueAndTakesNoSnapshot() {
     QCOMPARE(valuesText(engine.stack()),
              QStringLiteral("[dinf, d-0, dnan, d0.3333333333333333, d0.1]"));
     QCOMPARE(valueText(*engine.memoryValue(k::M1)), QStringLiteral("dinf"));
-    QCOMPARE(valueText(*engine.memoryValue(k::M2)), QStringLiteral("dinf"));
+    QCOMPARE(valueText(*engine.memoryValue(k::M2)), QStringLiteral("d0.1"));
     QCOMPARE(valueText(*engine.lastX()), QStringLiteral("d1e+300"));
-    QCOMPARE(engine.buffer(), std::string("2.5")); // STO stored X, and the typing goes on
+    QCOMPARE(engine.buffer(), std::string("2.5"));
 
     const EngineState before = engine.state();
     engine.setNumberModel(NumberModel::decimal);

@@ -61,7 +61,8 @@ namespace {
 std::string grouped(std::string_view text) {
     char out[GroupedCapacity];
     char* end = out;
-    // A decimal's exponent has up to four digits (1e+6144), which the rule would group.
+    // The fraction and the exponent pass through untouched: a decimal exponent has up to four
+    // digits (1e-6176), which the rule would group.
     std::string_view first = text.substr(0, text.find_first_of(".e"));
     if (!first.empty() && first.front() == '-') {
         *end++ = '-';

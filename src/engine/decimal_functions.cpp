@@ -119,6 +119,10 @@ Decimal unitSine(Decimal angle, const Turn& t) noexcept {
         negative = !negative;
     }
     const Decimal s = sineOfUpperHalf(a, t);
+    // At a multiple of half a turn the zero takes the angle's sign, as the binary model's does.
+    if (isZero(s)) {
+        return isNegative(angle) ? negate(s) : s;
+    }
     return negative ? negate(s) : s;
 }
 
@@ -150,7 +154,10 @@ Decimal unitTangent(Decimal angle, const Turn& t) noexcept {
     Decimal r;
     const Decimal eighth = divide(t.quarter, of(2));
     if (isZero(a)) {
+        // The angle's sign at an even multiple of half a turn, the other one at an odd multiple,
+        // as the binary model has them.
         r = zero();
+        negative = negative != !isZero(reduce(absolute(angle), add(half, half)));
     } else if (equal(a, eighth)) {
         r = of(1);
     } else if (less(eighth, a)) {
@@ -329,33 +336,49 @@ Decimal factorial(Decimal x) {
     if (isNaN(x) || (isInfinite(x) && !isNegative(x))) {
         return x;
     }
-    if (isNegative(x) && (isInteger(x) || isInfinite(x))) {
+    // -0 is 0, whose factorial is 1, as in the binary model.
+    if (isNegative(x) && !isZero(x) && (isInteger(x) || isInfinite(x))) {
         return nan();
     }
     return factorialThroughMpfr(x);
 }
 
 Decimal power(Decimal y, Decimal x) noexcept {
-    if (isZero(y) && isNegative(x) && !isNaN(x)) {
+    // y to the -0 is 1 like y to the 0, as in the binary model.
+    if (isZero(y) && isNegative(x) && !isZero(x) && !isNaN(x)) {
         return nan();
+    }
+    // The library's power is a unit off at some exact square roots (100 to the 0.5); the
+    // square root is correctly rounded. -0 and -infinity keep the power's +0 and +infinity.
+    if (equal(x, oneHalf()) && !isNegative(y) && !isNaN(y)) {
+        return squareRoot(y);
     }
     _IDEC_flags flags = 0;
     return wrap(bid128_pow(raw(y), raw(x), Nearest, &flags));
 }
 
 Decimal root(Decimal y, Decimal x) noexcept {
-    if (isNaN(x) || isNaN(y)) {
+    // The special values go as in the binary model: as y to the 1/x, but for the odd integer
+    // x that keeps a zero's or an infinity's sign.
+    if (isZero(x)) {
         return nan();
     }
-    if (isZero(x) || (isZero(y) && isNegative(x))) {
-        return nan();
+    if (isNaN(x) || isNaN(y)) {
+        return power(y, reciprocal(x));
     }
     const bool odd = isOddInteger(x);
     if (isNegative(y) && !isZero(y) && !odd) {
         return nan();
     }
-    if ((isZero(y) || isInfinite(y)) && odd) {
-        return isNegative(x) ? reciprocal(y) : y;
+    if (isInfinite(x)) {
+        return of(1);
+    }
+    if (isZero(y) || isInfinite(y)) {
+        if (isZero(y) && isNegative(x)) {
+            return nan();
+        }
+        const Decimal magnitude = !isZero(y) && !isNegative(x) ? infinity() : zero();
+        return odd && isNegative(y) ? negate(magnitude) : magnitude;
     }
     _IDEC_flags flags = 0;
     const Decimal magnitude = absolute(y);

@@ -16,13 +16,16 @@ namespace orvane {
 // How QCOMPARE prints a settings record.
 inline char* toString(const Settings& s) {
     return QTest::toString(QStringLiteral("{decimalPlaces %1, thousandsSep %2, hapticEnabled %3, "
-                                          "themeMode %4, undoLimit %5, keepStack %6}")
+                                          "themeMode %4, undoLimit %5, keepStack %6, angleUnit %7, "
+                                          "notation %8, numberModel %9}")
                                .arg(s.decimalPlaces)
                                .arg(s.thousandsSep)
                                .arg(s.hapticEnabled)
                                .arg(toStoredString(s.themeMode))
                                .arg(s.undoLimit)
-                               .arg(s.keepStack));
+                               .arg(s.keepStack)
+                               .arg(toStoredString(s.angleUnit), toStoredString(s.notation),
+                                    toStoredString(s.numberModel)));
 }
 
 } // namespace orvane

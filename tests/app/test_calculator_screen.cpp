@@ -140,6 +140,8 @@ private slots:
     void backdropClickCloses();
     void notationShowsInRowsAndRegisters_data();
     void notationShowsInRowsAndRegisters();
+    void decimalModelComputesShowsAndIsStored_data();
+    void decimalModelComputesShowsAndIsStored();
     void sheetAngleUnitDrivesTrigonometry_data();
     void sheetAngleUnitDrivesTrigonometry();
     void drgCyclesAndStoresTheUnit();
@@ -1068,6 +1070,59 @@ void TestCalculatorScreen::notationShowsInRowsAndRegisters() {
     auto written = reopenStore();
     QVERIFY(written);
     QCOMPARE(written->readString(prefkeys::Notation), std::optional<QString>(stored));
+}
+
+// The decimal model, chosen in the sheet or stored from a run before, computes 0.1 + 0.2 as 0.3;
+// a row shows sixteen digits of a third while its accessible name, the register key and, once
+// the row is shrunk, its tooltip give all 34.
+void TestCalculatorScreen::decimalModelComputesShowsAndIsStored_data() {
+    QTest::addColumn<bool>("fromSheet");
+    QTest::newRow("chosen in the sheet") << true;
+    QTest::newRow("stored before the start") << false;
+}
+
+void TestCalculatorScreen::decimalModelComputesShowsAndIsStored() {
+    QFETCH(bool, fromSheet);
+    if (!fromSheet) {
+        store(prefkeys::NumberModel, QStringLiteral("decimal"));
+    }
+    makeScreen();
+    const int before = screen_->refreshCount();
+    QTRY_VERIFY(screen_->refreshCount() > before); // the stored settings are in
+    if (fromSheet) {
+        QCOMPARE(screen_->engine().numberModel(), NumberModel::binary);
+        screen_->openSettings();
+        QTest::mouseClick(
+            screen_->settingsSheet()->pill(Setting::numberModel, "Decimal (34 digits)"),
+            Qt::LeftButton);
+    }
+    QCOMPARE(screen_->engine().numberModel(), NumberModel::decimal);
+    QCOMPARE(screen_->settings().numberModel, NumberModel::decimal);
+
+    const auto press = [this](std::initializer_list<std::string_view> labels) {
+        for (const std::string_view k : labels) {
+            screen_->onButton(k);
+        }
+    };
+    press({"0", ".", "1", "ENTER", "0", ".", "2", keys::Add});
+    QCOMPARE(levelText(*screen_, 1), std::string("0.3"));
+    press({"1", "ENTER", "3", keys::Divide, "STO", "M1"});
+    const QString third = QStringLiteral("0.3333333333333333333333333333333333");
+    QCOMPARE(levelText(*screen_, 1), std::string("0.3333333333333333"));
+    QAccessibleInterface* row =
+        QAccessible::queryAccessibleInterface(screen_->display()->rowView(3));
+    QVERIFY(row);
+    QCOMPARE(row->text(QAccessible::Name), QStringLiteral("Level 1: ") + third);
+    QCOMPARE(QString::fromStdString(screen_->grid()->inputs().memoryTexts[0]), third);
+    // Negated, the row is too long for the window and shrinks; its tooltip gives every digit.
+    press({"+/-"});
+    QCOMPARE(levelText(*screen_, 1), std::string("-0.3333333333333333"));
+    QTRY_COMPARE(screen_->display()->rowView(3)->toolTip(), u'-' + third);
+
+    auto written = reopenStore();
+    QVERIFY(written);
+    QCOMPARE(written->readString(prefkeys::NumberModel),
+             std::optional<QString>(QStringLiteral("decimal")));
 }
 
 void TestCalculatorScreen::sheetAngleUnitDrivesTrigonometry_data() {

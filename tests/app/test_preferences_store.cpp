@@ -365,6 +365,13 @@ void TestPreferencesStore::screenSettingsFromStoredText_data() {
     QTest::newRow("notation text is case sensitive")
         << QByteArray("notation=Scientific\n") << Settings{};
     QTest::newRow("unknown notation is standard") << QByteArray("notation=sci\n") << Settings{};
+    QTest::newRow("decimal numbers") << QByteArray("numberModel=decimal\n")
+                                     << Settings{.numberModel = orvane::NumberModel::decimal};
+    QTest::newRow("binary numbers as written") << QByteArray("numberModel=binary\n") << Settings{};
+    QTest::newRow("number model text is case sensitive")
+        << QByteArray("numberModel=Decimal\n") << Settings{};
+    QTest::newRow("unknown number model is binary")
+        << QByteArray("numberModel=decimal128\n") << Settings{};
     QTest::newRow("number under the angle key is degrees")
         << QByteArray("angleUnit=1\n") << Settings{};
 }

@@ -71,6 +71,7 @@ const QStringList ThemeLabels = {"Dark", "Light", "System"};
 const QStringList UndoLabels = {"\u221E", "5", "10", "20"};
 const QStringList AngleLabels = {"Degrees", "Radians", "Gradians"};
 const QStringList NotationLabels = {"Standard", "Scientific", "Engineering"};
+const QStringList ModelLabels = {"Binary (double)", "Decimal (34 digits)"};
 
 QAccessibleInterface* accessible(QWidget* widget) {
     QAccessibleInterface* iface = QAccessible::queryAccessibleInterface(widget);
@@ -196,6 +197,10 @@ void TestSettingsSheet::pillTapUpdatesCopyThenCalls_data() {
                                 << "notation scientific";
     QTest::newRow("engineering") << Row::notation << "Engineering"
                                  << "notation engineering";
+    QTest::newRow("decimal numbers") << Row::numberModel << "Decimal (34 digits)"
+                                     << "numbers decimal";
+    QTest::newRow("binary numbers") << Row::numberModel << "Binary (double)"
+                                    << "numbers binary";
 }
 
 void TestSettingsSheet::pillTapUpdatesCopyThenCalls() {
@@ -212,6 +217,7 @@ void TestSettingsSheet::pillTapUpdatesCopyThenCalls() {
                                 : row == Row::themeMode   ? ThemeLabels
                                 : row == Row::angleUnit   ? AngleLabels
                                 : row == Row::notation    ? NotationLabels
+                                : row == Row::numberModel ? ModelLabels
                                                           : UndoLabels;
     QCOMPARE(selectedIn(*sheet, row, labels), std::vector<QString>{label});
 }
@@ -381,6 +387,8 @@ void TestSettingsSheet::pillsReadAsRadioGroups_data() {
                                 << AngleLabels << "Degrees";
     QTest::newRow("notation") << qint64(2) << Row::notation << "Notation" << NotationLabels
                               << NotationLabels << "Standard";
+    QTest::newRow("number model") << qint64(2) << Row::numberModel << "Number model" << ModelLabels
+                                  << ModelLabels << "Binary (double)";
 }
 
 // Each row is a group named after its setting whose children are its pills, in order, as

@@ -39,6 +39,11 @@ void press(CalculatorScreen& screen, const QStringList& keys) {
     }
 }
 
+QString topText(const CalculatorEngine& engine) {
+    char out[number::TextCapacity];
+    return QString::fromLatin1(out, number::writeExact(engine.stack().top(), out) - out);
+}
+
 QByteArray readFile(const QString& path) {
     QFile f(path);
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
@@ -61,6 +66,7 @@ private slots:
     void twoWindowsKeepTheirOwnAndLastSaveWins();
     void changeDuringTheReadIsSavedAfterIt();
     void failedSaveIsTriedAgain();
+    void modelSwitchIsKeptAsShown();
 
 private:
     // A screen on the test's settings file, once its stored settings are in force.
@@ -304,6 +310,37 @@ void TestStackKeeping::failedSaveIsTriedAgain() {
                               static_cast<int>(StackKeeper::RetryDelay.count()) + 2000);
     QCOMPARE(detail::StateFile(blocker + QStringLiteral("/Orvane.state")).load().state.stack.top(),
              5.0);
+}
+
+// A switch of the number model changes the kept values as a key does: a third taken through the
+// binary model and back keeps the sixteen digits of its double at the next start, as shown.
+void TestStackKeeping::modelSwitchIsKeptAsShown() {
+    storeKeepStack(true);
+    auto screen = makeScreen();
+    QVERIFY(screen);
+    QTRY_VERIFY(screen->stackKeeper().enabled());
+    Settings values = screen->settings();
+    const auto switchTo = [&](NumberModel model) {
+        values.numberModel = model;
+        screen->changeSetting(values, Setting::numberModel);
+    };
+    switchTo(NumberModel::decimal);
+    press(*screen, {"1", "ENTER", "3", "÷"});
+    const QString third = QStringLiteral("0.3333333333333333333333333333333333");
+    QCOMPARE(topText(screen->engine()), third);
+    QTRY_VERIFY(readFile(stateFile()).contains(third.toLatin1()));
+    QVERIFY(screen->stackKeeper().flush());
+    switchTo(NumberModel::binary);
+    switchTo(NumberModel::decimal);
+    QCOMPARE(topText(screen->engine()), QStringLiteral("0.3333333333333333"));
+    QVERIFY(test::waitForSharedStore(screen.get()));
+    screen.reset();
+
+    screen = makeScreen();
+    QVERIFY(screen);
+    QTRY_COMPARE(screen->engine().stackDepth(), std::size_t(1));
+    QCOMPARE(screen->engine().numberModel(), NumberModel::decimal);
+    QCOMPARE(topText(screen->engine()), QStringLiteral("0.3333333333333333"));
 }
 
 QTEST_MAIN(TestStackKeeping)

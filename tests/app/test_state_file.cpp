@@ -77,6 +77,69 @@ const std::vector<double> EveryKind = {
     L::max(), -L::max(), L::min(),       L::denorm_min(),   -L::denorm_min(), 0.1,
     1.0 / 3,  1e300,     -123456789.125, 9007199254740993.0};
 
+// The state as the exact texts of its model, for states whose values are not all doubles: a
+// decimal value is marked "d", and the texts name -0, NaN and the infinities.
+QString exactTexts(const EngineState& s) {
+    const auto text = [](const std::optional<Number>& n) {
+        if (!n) {
+            return QStringLiteral("none");
+        }
+        char out[number::TextCapacity];
+        const QString exact = QString::fromLatin1(out, number::writeExact(*n, out) - out);
+        return n->isBinary() ? exact : u'd' + exact;
+    };
+    const auto stack = [&](const ValueStack& values) {
+        QStringList texts;
+        for (const Number value : values) {
+            texts << text(value);
+        }
+        return u'[' + texts.join(u' ') + u']';
+    };
+    QStringList parts{QString::fromLatin1(number::modelName(s.model)), text(s.lastX)};
+    for (const auto& value : s.memory) {
+        parts << text(value);
+    }
+    parts << stack(s.stack);
+    for (const ValueStack& snapshot : s.history) {
+        parts << stack(snapshot);
+    }
+    return parts.join(u' ');
+}
+
+Number decimalOf(std::string_view typed) {
+    return *parseTypedNumber(typed, NumberModel::decimal);
+}
+
+// Level 1 first.
+ValueStack decimalStackOf(std::initializer_list<std::string_view> levels) {
+    ValueStack s;
+    for (auto it = std::rbegin(levels); it != std::rend(levels); ++it) {
+        s.push(decimalOf(*it));
+    }
+    return s;
+}
+
+// The decimal model's extremes: every digit, the largest and the smallest exponents, and the
+// values that have no digits.
+EngineState decimalState() {
+    EngineState s;
+    s.model = NumberModel::decimal;
+    const Number nan = Number::fromDecimal(decimal::nan());
+    const Number inf = Number::fromDecimal(decimal::infinity());
+    s.stack = decimalStackOf({"0.1", "1234567890123456789012345678901234",
+                              "-0.3333333333333333333333333333333333", "1e-6143", "-1e-6176",
+                              "9.999999999999999999999999999999999e6144", "-0", "0"});
+    s.stack.push(nan);
+    s.stack.push(inf);
+    s.stack.push(number::negate(inf));
+    s.memory = {
+        decimalOf("2.5"), std::nullopt, nan,
+        decimalOf("-0"),  inf,          decimalOf("1.000000000000000000000000000000001e-6000")};
+    s.lastX = decimalOf("-7.5e6144");
+    s.history = {decimalStackOf({"1", "0.1"}), decimalStackOf({"-0", "1e-6143", "0.1"})};
+    return s;
+}
+
 EngineState sampleState() {
     EngineState s;
     s.stack = stackOf({1.5, 2, 3});
@@ -118,6 +181,9 @@ private slots:
     void everyValueRoundTrips_data();
     void everyValueRoundTrips();
     void historySharesNodesAndCostsOnlyItsChanges();
+    void decimalValuesRoundTrip();
+    void stateIsConvertedIntoTheEnginesModel_data();
+    void stateIsConvertedIntoTheEnginesModel();
     void damagedTextReadsAsNothing_data();
     void damagedTextReadsAsNothing();
 
@@ -204,14 +270,67 @@ void TestStateFile::historySharesNodesAndCostsOnlyItsChanges() {
     compareStates(*back, s);
 }
 
+void TestStateFile::decimalValuesRoundTrip() {
+    const EngineState s = decimalState();
+    const auto text = stateText(s);
+    QVERIFY(text);
+    QVERIFY(text->starts_with("orvane-state 1\nmodel decimal\n"));
+    for (const char* line :
+         {"\n1234567890123456789012345678901234\n", "\n1e-6143\n", "\n-1e-6176\n",
+          "\n9.999999999999999999999999999999999e+6144\n", "\nnan\n", "\n-inf\n", "\n-0\n"}) {
+        QVERIFY2(text->find(line) != std::string::npos, line);
+    }
+    const auto back = parseStateText(*text);
+    QVERIFY2(back, text->c_str());
+    QCOMPARE(exactTexts(*back), exactTexts(s));
+}
+
+// A state kept in one model comes back in the model the engine computes in: decimal to the
+// nearest double, a double through its shortest text.
+void TestStateFile::stateIsConvertedIntoTheEnginesModel_data() {
+    QTest::addColumn<std::string>("text");
+    QTest::addColumn<bool>("decimalEngine");
+    QTest::addColumn<QString>("restored");
+
+    EngineState binary;
+    binary.stack = stackOf({0.1, 1e300, L::quiet_NaN(), -0.0, -L::infinity(), 0.1 + 0.2});
+    binary.memory[0] = 1.0 / 3;
+    binary.lastX = 5e-324;
+    binary.history = {stackOf({0.1})};
+
+    QTest::newRow("decimal file, binary engine")
+        << *stateText(decimalState()) << false
+        << "binary -inf 2.5 none nan -0 inf 0 "
+           "[-inf inf nan 0.1 1.2345678901234568e+33 -0.3333333333333333 0 -0 inf -0 0] "
+           "[1 0.1] [-0 0 0.1]";
+    QTest::newRow("binary file, decimal engine")
+        << *stateText(binary) << true
+        << "decimal d5e-324 d0.3333333333333333 none none none none none "
+           "[d0.1 d1e+300 dnan d-0 d-inf d0.30000000000000004] [d0.1]";
+}
+
+void TestStateFile::stateIsConvertedIntoTheEnginesModel() {
+    QFETCH(std::string, text);
+    QFETCH(bool, decimalEngine);
+    QFETCH(QString, restored);
+    auto state = parseStateText(text);
+    QVERIFY(state);
+    CalculatorEngine engine;
+    engine.setNumberModel(decimalEngine ? NumberModel::decimal : NumberModel::binary);
+    engine.restore(std::move(*state));
+    QCOMPARE(exactTexts(engine.state()), restored);
+}
+
 void TestStateFile::damagedTextReadsAsNothing_data() {
     QTest::addColumn<std::string>("text");
     const std::string good = sampleText();
     QVERIFY(parseStateText(good));
-    auto replaced = [&](std::string_view from, std::string_view to) {
-        std::string t = good;
+    const auto replacedIn = [](std::string t, std::string_view from, std::string_view to) {
         t.replace(t.find(from), from.size(), to);
         return t;
+    };
+    const auto replaced = [&](std::string_view from, std::string_view to) {
+        return replacedIn(good, from, to);
     };
     QTest::newRow("empty") << std::string();
     QTest::newRow("cut short before the end line") << good.substr(0, good.size() - 4);
@@ -237,6 +356,19 @@ void TestStateFile::damagedTextReadsAsNothing_data() {
     QTest::newRow("two million empty snapshots") << empties;
     QTest::newRow("keeps more than the newer stack holds") << replaced("undo 2 1", "undo 2 9");
     QTest::newRow("keeps more than it holds") << replaced("undo 2 1", "undo 1 2");
+    // A decimal state with a value its model does not read: one written by hand, by another
+    // program, or over its length.
+    EngineState decimal;
+    decimal.model = NumberModel::decimal;
+    decimal.stack = decimalStackOf({"1.5"});
+    const std::string goodDecimal = *stateText(decimal);
+    QVERIFY(parseStateText(goodDecimal));
+    for (const char* value : {"1.5x", "+1.5", "1.5e", "0x1p3", "nan(1)", "Infinity", "1,5", "."}) {
+        QTest::newRow(qPrintable(QStringLiteral("decimal %1").arg(value)))
+            << replacedIn(goodDecimal, "\n1.5\n", "\n" + std::string(value) + "\n");
+    }
+    QTest::newRow("decimal beyond the longest exact text")
+        << replacedIn(goodDecimal, "\n1.5\n", "\n0." + std::string(70, '0') + "15\n");
     QTest::newRow("lines after the end") << good + "1\n";
     QTest::newRow("windows line ends") << replaced("\n", "\r\n");
     QTest::newRow("garbage") << std::string("\x7f"

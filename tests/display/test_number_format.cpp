@@ -286,8 +286,8 @@ private slots:
     void groupingMatchesRegex();
     void groupingMatchesRegexOnRandomText();
     void propertiesOfRandomDoubles();
-    void decimalExponentTakesNoSeparator_data();
-    void decimalExponentTakesNoSeparator();
+    void decimalTexts_data();
+    void decimalTexts();
 };
 
 void TestNumberFormat::workedExamples_data() {
@@ -627,39 +627,60 @@ void TestNumberFormat::propertiesOfRandomDoubles() {
     }
 }
 
-QTEST_GUILESS_MAIN(TestNumberFormat)
-// Decimal exponents reach four digits; only the digits before the point or the exponent are
-// grouped, in the shown text and in the full one alike.
-void TestNumberFormat::decimalExponentTakesNoSeparator_data() {
-    QTest::addColumn<QString>("literal");
+// A decimal value's shown text and its full digits; a decimal exponent has up to four digits,
+// which grouping leaves alone as it leaves a binary one.
+void TestNumberFormat::decimalTexts_data() {
+    QTest::addColumn<QString>("typed");
     QTest::addColumn<qint64>("decimalPlaces");
+    QTest::addColumn<bool>("thousandsSep");
     QTest::addColumn<QString>("text");
     QTest::addColumn<QString>("full");
 
-    QTest::newRow("largest exponent") << "1e6144" << qint64(Auto) << "1e+6144"
-                                      << "";
-    QTest::newRow("smallest exponent") << "-1.5e-6143" << qint64(Auto) << "-1.5e-6143"
+    const QString third = QStringLiteral("0.3333333333333333333333333333333333");
+    QTest::newRow("a third") << third << qint64(Auto) << false << "0.3333333333333333" << third;
+    QTest::newRow("grouped, with every digit")
+        << "1234.333333333333333333333333333333" << qint64(Auto) << true << "1,234.333333333333"
+        << "1,234.333333333333333333333333333333";
+    QTest::newRow("34-digit integer in full") << QString(34, u'9') << qint64(Auto) << true
+                                              << "9,999,999,999,999,999,999,999,999,999,999,999"
+                                              << "";
+    QTest::newRow("10^21 is still an integer")
+        << "1e21" << qint64(Auto) << false << "1000000000000000000000"
+        << "";
+    QTest::newRow("smallest, grouped") << "1e-6176" << qint64(Auto) << true << "1e-6176"
                                        << "";
-    QTest::newRow("fixed keeps the automatic text") << "2.5e1000" << qint64(2) << "2.5e+1000"
-                                                    << "";
-    QTest::newRow("34 digits with a four-digit exponent")
-        << "1234567890123456789012345678901234e1000" << qint64(Auto) << "1.234567890123457e+1033"
+    QTest::newRow("largest exponent, grouped") << "-7e6144" << qint64(Auto) << true << "-7e+6144"
+                                               << "";
+    QTest::newRow("34 digits at a four-digit exponent, grouped")
+        << "1.234567890123456789012345678901234e-6000" << qint64(Auto) << true
+        << "1.234567890123457e-6000"
+        << "1.234567890123456789012345678901234e-6000";
+    QTest::newRow("fixed keeps the automatic text from 10^21")
+        << "2.5e1000" << qint64(2) << true << "2.5e+1000"
+        << "";
+    QTest::newRow("34 digits from a long integer literal, grouped")
+        << "1234567890123456789012345678901234e1000" << qint64(Auto) << true
+        << "1.234567890123457e+1033"
         << "1.234567890123456789012345678901234e+1033";
-    QTest::newRow("integer still grouped") << "1234567890123456789012345678901234" << qint64(Auto)
-                                           << "1,234,567,890,123,456,789,012,345,678,901,234"
-                                           << "";
+    QTest::newRow("fixed tie away from zero") << "-2.5" << qint64(0) << false << "-3"
+                                              << "";
+    QTest::newRow("twenty decimals of the exact value")
+        << "0.1" << qint64(20) << false << "0.10000000000000000000"
+        << "";
 }
 
-void TestNumberFormat::decimalExponentTakesNoSeparator() {
-    QFETCH(QString, literal);
+void TestNumberFormat::decimalTexts() {
+    QFETCH(QString, typed);
     QFETCH(qint64, decimalPlaces);
+    QFETCH(bool, thousandsSep);
     QFETCH(QString, text);
     QFETCH(QString, full);
-    const auto value =
-        orvane::parseTypedNumber(literal.toStdString(), orvane::NumberModel::decimal);
+    const auto value = orvane::parseTypedNumber(typed.toStdString(), orvane::NumberModel::decimal);
     QVERIFY(value);
-    QCOMPARE(QString::fromStdString(fmt(decimalPlaces, true, *value)), text);
-    QCOMPARE(QString::fromStdString(orvane::fullText({decimalPlaces, true}, *value)), full);
+    const orvane::NumberStyle style{decimalPlaces, thousandsSep};
+    QCOMPARE(QString::fromStdString(fmt(style, *value)), text);
+    QCOMPARE(QString::fromStdString(orvane::fullText(style, *value)), full);
 }
 
+QTEST_GUILESS_MAIN(TestNumberFormat)
 #include "test_number_format.moc"

@@ -91,7 +91,45 @@ std::vector<std::uint64_t> multiplyLimbs(const std::vector<std::uint64_t>& a,
     return r;
 }
 
-// The exact product or sum written as digits and a power of ten, rounded to 34 significant
+int compareLimbs(const std::vector<std::uint64_t>& a, const std::vector<std::uint64_t>& b) {
+    if (a.size() != b.size()) {
+        return a.size() < b.size() ? -1 : 1;
+    }
+    for (std::size_t i = a.size(); i-- > 0;) {
+        if (a[i] != b[i]) {
+            return a[i] < b[i] ? -1 : 1;
+        }
+    }
+    return 0;
+}
+
+std::vector<std::uint64_t> addLimbs(std::vector<std::uint64_t> a,
+                                    const std::vector<std::uint64_t>& b) {
+    a.resize(std::max(a.size(), b.size()) + 1, 0);
+    std::uint64_t carry = 0;
+    for (std::size_t k = 0; k < a.size(); ++k) {
+        const std::uint64_t cur = a[k] + (k < b.size() ? b[k] : 0) + carry;
+        a[k] = cur % Base;
+        carry = cur / Base;
+    }
+    trim(a);
+    return a;
+}
+
+// a - b for a >= b.
+std::vector<std::uint64_t> subtractLimbs(std::vector<std::uint64_t> a,
+                                         const std::vector<std::uint64_t>& b) {
+    std::uint64_t borrow = 0;
+    for (std::size_t k = 0; k < a.size(); ++k) {
+        const std::uint64_t take = (k < b.size() ? b[k] : 0) + borrow;
+        borrow = a[k] < take ? 1 : 0;
+        a[k] = a[k] + borrow * Base - take;
+    }
+    trim(a);
+    return a;
+}
+
+// The exact result written as digits and a power of ten, rounded to 34 significant
 // digits half to even; returned as a typed literal so the library's parser (itself checked
 // by the round trips below) turns it into the expected value.
 std::string roundedLiteral(bool negative, std::string digits, long exponent) {
@@ -149,6 +187,54 @@ Parts partsOf(const std::string& literal) {
     return p;
 }
 
+// a + b of any signs: both coefficients brought to the lower exponent, then added or the smaller
+// taken from the larger; an exact zero is +0, as rounding to nearest makes it.
+std::string exactSum(const Parts& a, const Parts& b) {
+    const long low = std::min(a.exponent, b.exponent);
+    const auto shifted = [low](const Parts& p) {
+        return fromDigits(p.digits + std::string(std::size_t(p.exponent - low), '0'));
+    };
+    const std::vector<std::uint64_t> x = shifted(a);
+    const std::vector<std::uint64_t> y = shifted(b);
+    if (a.negative == b.negative) {
+        return roundedLiteral(a.negative, toDigits(addLimbs(x, y)), low);
+    }
+    const int order = compareLimbs(x, y);
+    if (order == 0) {
+        return "0";
+    }
+    return order > 0 ? roundedLiteral(a.negative, toDigits(subtractLimbs(x, y)), low)
+                     : roundedLiteral(b.negative, toDigits(subtractLimbs(y, x)), low);
+}
+
+// a / b by long division to at least 36 digits; a last digit 1 stands for any remainder, so
+// that a quotient just above a half is not taken for one.
+std::string exactQuotient(const Parts& a, const Parts& b) {
+    const std::size_t extra = 36 + b.digits.size();
+    const std::string dividend = a.digits + std::string(extra, '0');
+    std::vector<std::vector<std::uint64_t>> multiples;
+    for (std::uint64_t k = 0; k < 10; ++k) {
+        multiples.push_back(multiplyLimbs(fromDigits(b.digits), {k}));
+    }
+    std::vector<std::uint64_t> remainder;
+    std::string quotient;
+    for (const char c : dividend) {
+        remainder = addLimbs(multiplyLimbs(remainder, {10}), {std::uint64_t(c - '0')});
+        int k = 9;
+        while (compareLimbs(multiples[std::size_t(k)], remainder) > 0) {
+            --k;
+        }
+        remainder = subtractLimbs(remainder, multiples[std::size_t(k)]);
+        quotient += char('0' + k);
+    }
+    long exponent = a.exponent - b.exponent - long(extra);
+    if (!remainder.empty()) {
+        quotient += '1';
+        --exponent;
+    }
+    return roundedLiteral(a.negative != b.negative, quotient, exponent);
+}
+
 } // namespace
 
 class TestDecimal : public QObject {
@@ -162,6 +248,7 @@ private slots:
     void texts_data();
     void texts();
     void multiplicationAndAdditionAreCorrectlyRounded();
+    void divisionAndSubtractionAreCorrectlyRounded();
     void divisionGivesTheDividendBack();
     void doublesConvertBothWays();
     void specialValues();
@@ -314,26 +401,28 @@ void TestDecimal::multiplicationAndAdditionAreCorrectlyRounded() {
                            pa.exponent + pb.exponent);
         QCOMPARE(full(dec::multiply(d(a), d(b))), full(d(product)));
 
-        // Sum of same-signed values: both coefficients brought to the lower exponent.
-        if (pa.negative == pb.negative) {
-            const long low = std::min(pa.exponent, pb.exponent);
-            const auto shifted = [low](const Parts& p) {
-                return fromDigits(p.digits + std::string(std::size_t(p.exponent - low), '0'));
-            };
-            std::vector<std::uint64_t> x = shifted(pa);
-            const std::vector<std::uint64_t> y = shifted(pb);
-            x.resize(std::max(x.size(), y.size()) + 1, 0);
-            std::uint64_t carry = 0;
-            for (std::size_t k = 0; k < x.size(); ++k) {
-                const std::uint64_t cur = x[k] + (k < y.size() ? y[k] : 0) + carry;
-                x[k] = cur % Base;
-                carry = cur / Base;
-            }
-            trim(x);
-            const std::string sum = roundedLiteral(pa.negative, toDigits(x), low);
-            QCOMPARE(full(dec::add(d(a), d(b))), full(d(sum)));
-        }
+        QCOMPARE(full(dec::add(d(a), d(b))), full(d(exactSum(pa, pb))));
     }
+}
+
+void TestDecimal::divisionAndSubtractionAreCorrectlyRounded() {
+    std::mt19937_64 random(37);
+    for (int i = 0; i < 10'000; ++i) {
+        const std::string a = randomLiteral(random);
+        // A divisor of one digit now and then makes quotients that end exactly in a half.
+        const std::string b = random() % 4 == 0 ? std::string("2485").substr(random() % 4, 1) +
+                                                      "e" + std::to_string(int(random() % 11) - 5)
+                                                : randomLiteral(random);
+        const Parts pa = partsOf(a);
+        const Parts pb = partsOf(b);
+        QCOMPARE(full(dec::divide(d(a), d(b))), full(d(exactQuotient(pa, pb))));
+        const Parts negated{!pb.negative, pb.digits, pb.exponent};
+        const Decimal difference = dec::subtract(d(a), d(b));
+        QCOMPARE(full(difference), full(d(exactSum(pa, negated))));
+    }
+    // A value less itself is +0, whatever its sign.
+    QVERIFY(!dec::isNegative(dec::subtract(d("-1.5"), d("-1.5"))));
+    QVERIFY(!dec::isNegative(dec::subtract(d("0"), d("0"))));
 }
 
 void TestDecimal::divisionGivesTheDividendBack() {
@@ -406,6 +495,7 @@ void TestDecimal::functions_data() {
     QTest::newRow("square root of -0 is -0") << full(dec::squareRoot(d("-0"))) << "0";
     QTest::newRow("square root of a negative") << auto_(dec::squareRoot(d("-4"))) << "nan";
     QTest::newRow("2 to the 63") << auto_(dec::power(d("2"), d("63"))) << "9223372036854775808";
+    QTest::newRow("100 to the half is 10") << full(dec::power(d("100"), d("0.5"))) << "10";
     QTest::newRow("0 to a negative power") << auto_(dec::power(d("0"), d("-1"))) << "nan";
     QTest::newRow("NaN to the 0") << auto_(dec::power(dec::nan(), d("0"))) << "1";
     QTest::newRow("cube root of 27") << full(dec::root(d("27"), d("3"))) << "3";

@@ -21,8 +21,10 @@ namespace orvane::detail {
 //   undo <n> <kept>      its deepest <kept> values are those of the stack written just before
 //                        it; its other n - kept values follow, the deepest first
 //   end
-// Values are in the exact text of the model named (number::writeExact), so they read back bit
-// for bit; a snapshot costs only the values it does not share with the one after it.
+// Values are in the exact text of the model named (number::writeExact), so they read back as
+// the same values (a binary one bit for bit, a decimal one with all its digits, though 1.10
+// may come back as 1.1); a snapshot costs only the values it does not share with the one after
+// it.
 inline constexpr std::string_view StateHeader = "orvane-state 1";
 
 // The whole text of `state`; nothing when it holds more values than a load would take back.

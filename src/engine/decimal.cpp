@@ -137,18 +137,24 @@ char* writeSpecial(Decimal value, char* out) noexcept {
     return out;
 }
 
-enum class Shown { allDigits, displayDigits };
+// Every digit, the sixteen the automatic text shows, or every digit only where those sixteen
+// leave some out (nothing written otherwise).
+enum class Shown { allDigits, displayDigits, digitsBeyondDisplay };
 
 // A whole number below 10^34 in magnitude in full, without a point; any other value with all
 // its digits or rounded to 16 significant digits, then laid out. Whether it is a whole number
 // is decided on the exact value, before rounding.
 char* writeSignificant(Decimal value, Shown shown, char* out) noexcept {
     if (isNaN(value) || isInfinite(value) || isZero(value)) {
-        return writeSpecial(value, out);
+        return shown == Shown::digitsBeyondDisplay ? out : writeSpecial(value, out);
     }
     Digits d = digitsOf(value);
     const int count = static_cast<int>(d.digits.size());
-    if (d.exponent >= count - 1 && d.exponent < IntegralDigits) {
+    const bool whole = d.exponent >= count - 1 && d.exponent < IntegralDigits;
+    if (shown == Shown::digitsBeyondDisplay && (whole || count <= DisplayDigits)) {
+        return out;
+    }
+    if (whole) {
         if (d.negative) {
             *out++ = '-';
         }
@@ -294,6 +300,10 @@ char* writeAutomatic(Decimal value, char* out) noexcept {
 
 char* writeFull(Decimal value, char* out) noexcept {
     return writeSignificant(value, Shown::allDigits, out);
+}
+
+char* writeFullWhereRounded(Decimal value, char* out) noexcept {
+    return writeSignificant(value, Shown::digitsBeyondDisplay, out);
 }
 
 char* writeFixed(Decimal value, int decimals, char* out) noexcept {

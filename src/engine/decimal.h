@@ -64,6 +64,8 @@ char* writeAutomatic(Decimal value, char* out) noexcept;
 // All the value's significant digits (up to 34), laid out as writeAutomatic() lays them out,
 // for a tooltip or a screen reader. Writes to out; returns the end.
 char* writeFull(Decimal value, char* out) noexcept;
+// writeFull() where writeAutomatic() rounds some digits away; else writes nothing (returns out).
+char* writeFullWhereRounded(Decimal value, char* out) noexcept;
 
 // The text with exactly `decimals` (0..20) decimals of the value, rounded from
 // its exact value, an exact half away from zero; a result that rounds to zero has no sign.

@@ -4,7 +4,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstring>
 #include <string>
 
 namespace orvane {
@@ -207,17 +206,7 @@ char* writeScientific(Number value, int decimals, bool engineering, char* out) n
 }
 
 char* writeFull(Number value, char* out) noexcept {
-    if (value.isBinary()) {
-        return out;
-    }
-    char shown[TextCapacity];
-    const char* const shownEnd = decimal::writeAutomatic(value.decimalValue(), shown);
-    char* const end = decimal::writeFull(value.decimalValue(), out);
-    const auto size = static_cast<std::size_t>(end - out);
-    if (size == static_cast<std::size_t>(shownEnd - shown) && std::memcmp(out, shown, size) == 0) {
-        return out;
-    }
-    return end;
+    return value.isBinary() ? out : decimal::writeFullWhereRounded(value.decimalValue(), out);
 }
 
 std::string_view modelName(NumberModel model) noexcept {

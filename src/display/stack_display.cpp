@@ -77,7 +77,8 @@ StackDisplay::~StackDisplay() = default;
 
 void StackDisplay::setInputs(const ValueStack& stack, std::string_view buffer, bool entering,
                              const NumberStyle& style) {
-    if (scroll_ > 0) {
+    const bool wasScrolled = scroll_ > 0;
+    if (wasScrolled) {
         // Nodes never change once linked, and this panel's handle keeps the old top node alive,
         // so the same top node and depth mean the same stack.
         const bool sameEntry =
@@ -91,15 +92,14 @@ void StackDisplay::setInputs(const ValueStack& stack, std::string_view buffer, b
     stack_ = stack;
     style_ = style;
     entering_ = entering;
-    applyRows(scroll_ == 0 ? panelRows(stack, buffer, entering, style)
-                           : scrolledRows(stack, buffer, entering, scroll_, style));
+    applyRows(scrolledRows(stack, buffer, entering, scroll_, style));
     // A message is about the moment it was given; the next key moves on from it.
     if (message_->isVisible()) {
         ++messageGeneration_;
         message_->hide();
     }
     refreshDepth();
-    if (scrollShown_ || scroll_ > 0) {
+    if (wasScrolled || scroll_ > 0) {
         refreshScrollPosition();
     }
 }
@@ -188,7 +188,6 @@ void StackDisplay::refreshScrollPosition() {
         setAccessibleName(name);
     }
     update(markerArea());
-    scrollShown_ = scroll_ > 0;
 }
 
 QRect StackDisplay::markerArea() const {

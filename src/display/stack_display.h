@@ -148,7 +148,6 @@ private:
     bool entering_ = false;
     std::size_t scroll_ = 0;
     // Whether the marker and the scrolled name are up, so rest costs nothing to keep.
-    bool scrollShown_ = false;
     // Wheel angle not yet turned into a level, in eighths of a degree.
     int wheelRest_ = 0;
     int rowCount_ = panel::RowCount;

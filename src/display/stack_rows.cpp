@@ -8,50 +8,37 @@
 
 namespace orvane {
 
-namespace {
-
-// Rows for levels 1..count (index 0 is level 1), with empty values where the stack has no such
-// level. Walks at most four nodes, whatever the depth.
-std::array<StackRow, 4> levelRows(const ValueStack& stack, std::size_t count,
-                                  const NumberStyle& style) {
-    std::array<StackRow, 4> rows{};
+PanelRows panelRows(const ValueStack& stack, std::string_view buffer, bool entering,
+                    const NumberStyle& style, std::size_t offset) {
+    const std::size_t count = entering ? panel::RowCount - 1 : panel::RowCount;
     auto it = stack.begin();
-    for (std::size_t i = 0; i < count; ++i) {
-        rows[i] = it != stack.end() ? levelRow(i + 1, *it++, style, false)
-                                    : StackRow{std::to_string(i + 1), {}, false, {}};
+    for (std::size_t skipped = 0; skipped < offset && it != stack.end(); ++skipped) {
+        ++it;
+    }
+    // The bottom stack row shows level offset + 1, the ones above it the deeper levels.
+    PanelRows rows;
+    for (std::size_t k = 0; k < count; ++k) {
+        const std::size_t level = offset + 1 + k;
+        StackRow row{std::to_string(level), {}, !entering && level == 1, {}};
+        if (it != stack.end()) {
+            row.value = fmt(style, *it);
+            row.fullValue = fullText(style, *it);
+            ++it;
+        }
+        rows[count - 1 - k] = std::move(row);
+    }
+    if (entering) {
+        rows[panel::RowCount - 1] = InputRow{std::string(buffer)};
     }
     return rows;
-}
-
-} // namespace
-
-StackRow levelRow(std::size_t level, Number value, const NumberStyle& style, bool highlighted) {
-    return StackRow{std::to_string(level), fmt(style, value), highlighted, fullText(style, value)};
 }
 
 PanelRows stackRows(const ValueStack& stack, const NumberStyle& style) {
-    auto levels = levelRows(stack, 4, style);
-    levels[0].highlighted = true;
-    PanelRows rows;
-    for (std::size_t i = 0; i < 4; ++i) {
-        rows[i] = std::move(levels[3 - i]);
-    }
-    return rows;
+    return panelRows(stack, {}, false, style);
 }
 
 PanelRows enteringRows(const ValueStack& stack, std::string_view buffer, const NumberStyle& style) {
-    auto levels = levelRows(stack, 3, style);
-    PanelRows rows;
-    for (std::size_t i = 0; i < 3; ++i) {
-        rows[i] = std::move(levels[2 - i]);
-    }
-    rows[3] = InputRow{std::string(buffer)};
-    return rows;
-}
-
-PanelRows panelRows(const ValueStack& stack, std::string_view buffer, bool entering,
-                    const NumberStyle& style) {
-    return entering ? enteringRows(stack, buffer, style) : stackRows(stack, style);
+    return panelRows(stack, buffer, true, style);
 }
 
 FontSpec fontSpec(RowFont font) {
@@ -109,9 +96,12 @@ std::string accessibleText(const PanelRow& row, bool copied) {
 }
 
 std::string depthText(std::size_t depth, bool entering, std::size_t rows) {
+    return depth > shownLevels(entering, rows) ? "depth " + std::to_string(depth) : std::string();
+}
+
+std::size_t shownLevels(bool entering, std::size_t rows) {
     const std::size_t all = std::min<std::size_t>(rows, panel::RowCount);
-    const std::size_t shown = entering && all > 0 ? all - 1 : all;
-    return depth > shown ? "depth " + std::to_string(depth) : std::string();
+    return entering && all > 0 ? all - 1 : all;
 }
 
 namespace {

@@ -45,12 +45,11 @@ PanelRows stackRows(const ValueStack& stack, const NumberStyle& style);
 // The entry view: levels 3..1 without highlight, then the input row with `buffer`.
 PanelRows enteringRows(const ValueStack& stack, std::string_view buffer, const NumberStyle& style);
 
-// The view the panel shows: enteringRows() while entering, else stackRows().
+// The view the panel shows: enteringRows() while entering, else stackRows(); with an `offset`,
+// the view moved that many levels down the stack (see scrolledRows()). Walks offset + 4 levels
+// at most, whatever the depth.
 PanelRows panelRows(const ValueStack& stack, std::string_view buffer, bool entering,
-                    const NumberStyle& style);
-
-// The stack row of a level showing `value`: its text and, where that rounds, its full text.
-StackRow levelRow(std::size_t level, Number value, const NumberStyle& style, bool highlighted);
+                    const NumberStyle& style, std::size_t offset = 0);
 
 // The fixed look of the panel, the same in every theme. Sizes in logical pixels,
 // colours 0xAARRGGBB.
@@ -141,5 +140,9 @@ FittedValue fitValue(std::string_view text, double room, int normalSize, bool ke
 // the panel shows: its `rows` bottom rows, the last of them the input row while a number is
 // typed (so four levels, or three while typing, in the whole panel); empty otherwise.
 std::string depthText(std::size_t depth, bool entering, std::size_t rows = panel::RowCount);
+
+// How many stack levels the rows on screen show: all of them, less the input row while a
+// number is typed.
+std::size_t shownLevels(bool entering, std::size_t rows = panel::RowCount);
 
 } // namespace orvane

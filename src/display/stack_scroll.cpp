@@ -8,11 +8,6 @@
 
 namespace orvane {
 
-std::size_t shownLevels(bool entering, std::size_t rows) {
-    const std::size_t all = std::min<std::size_t>(rows, panel::RowCount);
-    return entering && all > 0 ? all - 1 : all;
-}
-
 std::size_t maxScroll(std::size_t depth, bool entering, std::size_t rows) {
     const std::size_t shown = shownLevels(entering, rows);
     return depth > shown ? depth - shown : 0;
@@ -32,25 +27,7 @@ std::size_t scrolledBy(std::size_t offset, std::int64_t steps, std::size_t depth
 
 PanelRows scrolledRows(const ValueStack& stack, std::string_view buffer, bool entering,
                        std::size_t offset, const NumberStyle& style) {
-    if (offset == 0) {
-        return panelRows(stack, buffer, entering, style);
-    }
-    const std::size_t count = entering ? panel::RowCount - 1 : panel::RowCount;
-    auto it = stack.begin();
-    for (std::size_t skipped = 0; skipped < offset && it != stack.end(); ++skipped) {
-        ++it;
-    }
-    // The bottom place shows level offset + 1, the ones above it the deeper levels.
-    PanelRows rows;
-    for (std::size_t k = 0; k < count; ++k) {
-        const std::size_t level = offset + 1 + k;
-        rows[count - 1 - k] = it != stack.end() ? levelRow(level, *it++, style, false)
-                                                : StackRow{std::to_string(level), {}, false, {}};
-    }
-    if (entering) {
-        rows[panel::RowCount - 1] = InputRow{std::string(buffer)};
-    }
-    return rows;
+    return panelRows(stack, buffer, entering, style, offset);
 }
 
 std::string scrollPositionText(std::size_t offset, std::size_t depth, bool entering,

@@ -15,10 +15,6 @@ class ValueStack;
 // level 1; at offset n every stack row shows the level n deeper, under that level's own number.
 // `rows` is how many of the panel's places are on screen (its bottom ones, see depthText()).
 
-// How many stack levels the rows on screen show: all of them, less the input row while a
-// number is typed.
-std::size_t shownLevels(bool entering, std::size_t rows = panel::RowCount);
-
 // The farthest offset: the deepest level then sits in the top row on screen. 0 while every
 // level is on screen.
 std::size_t maxScroll(std::size_t depth, bool entering, std::size_t rows = panel::RowCount);

@@ -159,9 +159,12 @@ void StackKeeper::changed() {
 }
 
 void StackKeeper::startSave() {
-    if (!enabled_ || !dirty_ || inFlight_ || loading_) {
-        return;
+    if (enabled_ && dirty_ && !inFlight_ && !loading_) {
+        postSave();
     }
+}
+
+void StackKeeper::postSave() {
     dirty_ = false;
     inFlight_ = std::make_unique<const EngineState>(snapshot_());
     const EngineState* state = inFlight_.get();
@@ -206,11 +209,7 @@ bool StackKeeper::flush(std::chrono::milliseconds limit) {
     // Queued after a read still under way, so that the file is read before it is replaced.
     if (enabled_ && dirty_) {
         timer_.stop();
-        dirty_ = false;
-        inFlight_ = std::make_unique<const EngineState>(snapshot_());
-        const EngineState* state = inFlight_.get();
-        ++serial_;
-        w.post([&w, state] { w.save(*state); });
+        postSave();
     }
     const bool idle = w.waitIdle(limit);
     if (idle) {

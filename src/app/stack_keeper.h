@@ -65,6 +65,8 @@ private:
 
     Worker& worker();
     void startSave();
+    // Posts a save of the state as it is now; the caller has checked that one is due.
+    void postSave();
     void saved(quint64 serial, bool ok);
 
     std::function<EngineState()> snapshot_;

@@ -293,18 +293,19 @@ void CalculatorEngine::restore(EngineState saved) {
     clearInput();
     storeMode_ = false;
     clearMode_ = false;
-    if (saved.model != model_) {
-        convertValues(saved.stack, saved.history, saved.memory, saved.lastX, model_);
-    }
-    stack_ = std::move(saved.stack);
-    memory_ = saved.memory;
-    lastX_ = saved.lastX;
     auto first = saved.history.begin();
     if (undoLimit_ > 0 && saved.history.size() > static_cast<std::uint64_t>(undoLimit_)) {
         first = saved.history.end() - static_cast<std::ptrdiff_t>(undoLimit_);
     }
     undoHistory_.assign(std::make_move_iterator(first),
                         std::make_move_iterator(saved.history.end()));
+    stack_ = std::move(saved.stack);
+    memory_ = saved.memory;
+    lastX_ = saved.lastX;
+    // After the undo limit, so that no snapshot is converted only to be dropped.
+    if (saved.model != model_) {
+        convertValues(stack_, undoHistory_, memory_, lastX_, model_);
+    }
 }
 
 void CalculatorEngine::setNumberModel(NumberModel model) {

@@ -88,7 +88,7 @@ QString toStoredString(NumberModel model) {
 }
 
 NumberModel numberModelFromString(QStringView text) {
-    return text == QLatin1String("decimal") ? NumberModel::decimal : NumberModel::binary;
+    return number::modelNamed(text.toString().toStdString()).value_or(NumberModel::binary);
 }
 
 Settings readSettings(const PreferencesStore& store) {

@@ -22,8 +22,6 @@
 #include <QSignalBlocker>
 
 #include <algorithm>
-
-#include <algorithm>
 #include <limits>
 #include <optional>
 
@@ -118,7 +116,6 @@ CalculatorScreen::CalculatorScreen(ThemeSetting themeMode,
                                             [this] { return engine_.state(); })) {
     settings_.themeMode = themeMode;
     engine_.setUndoLimit(settings_.undoLimit);
-    engine_.setAngleUnit(settings_.angleUnit);
     // paintEvent() covers every pixel, so nothing behind the screen is painted first: a key's
     // repaint then draws only the screen's strip and the widgets that changed.
     setAttribute(Qt::WA_OpaquePaintEvent);

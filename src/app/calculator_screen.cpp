@@ -440,7 +440,7 @@ bool CalculatorScreen::eventFilter(QObject* watched, QEvent* event) {
         sheet_->dismiss();
         return true;
     }
-    if (type == QEvent::KeyPress) {
+    if (type == QEvent::KeyPress && !sheet_) {
         if (const auto levels = scrollLevels(*static_cast<QKeyEvent*>(event))) {
             display_->scrollBy(*levels);
             return true;

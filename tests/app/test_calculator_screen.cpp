@@ -151,6 +151,7 @@ private slots:
     void scrollKeysMoveTheView();
     void changesBringTheViewBackToLevelOne_data();
     void changesBringTheViewBackToLevelOne();
+    void scrollKeysLeaveTheStackBehindAnOpenSheet();
 
     void functionPanelShowsFromItsWidth_data();
     void functionPanelShowsFromItsWidth();
@@ -950,6 +951,23 @@ void TestCalculatorScreen::scrollKeysMoveTheView() {
     // Moving the view is not a key of the calculator's.
     QCOMPARE(screen_->refreshCount(), refreshes + (typing ? 1 : 0));
     QCOMPARE(screen_->engine().stackDepth(), static_cast<std::size_t>(depth));
+}
+
+// The sheet covers the stack: a scroll key there would move a view nobody sees, and take the
+// key from the sheet.
+void TestCalculatorScreen::scrollKeysLeaveTheStackBehindAnOpenSheet() {
+    makeScreen();
+    QVERIFY(QTest::qWaitForWindowActive(window_.get()));
+    pushLevels(12);
+    screen_->openSettings();
+    QVERIFY(screen_->settingsSheet());
+    typeKey(window_.get(), Qt::Key_PageUp, {}, Qt::ShiftModifier);
+    typeKey(window_.get(), Qt::Key_Up, {}, Qt::ShiftModifier);
+    QCOMPARE(screen_->display()->scrollOffset(), std::size_t{0});
+    screen_->settingsSheet()->close();
+    QTRY_VERIFY(!screen_->settingsSheet());
+    typeKey(window_.get(), Qt::Key_PageUp, {}, Qt::ShiftModifier);
+    QCOMPARE(screen_->display()->scrollOffset(), std::size_t{4});
 }
 
 void TestCalculatorScreen::changesBringTheViewBackToLevelOne_data() {

@@ -1,5 +1,7 @@
 #include "engine/scientific.h"
 
+#include "engine/gamma_series.h"
+
 #include <mpfr.h>
 
 #include <algorithm>
@@ -123,6 +125,30 @@ const std::array<double, 171>& factorials() {
     return table;
 }
 
+// |y|^(1/x) as e^(ln|y| ÷ x) at 40 bits beyond the double's, into s.r with its ternary, for
+// finite nonzero y and x: false where that cannot decide the rounding (an exact root or one
+// near a midpoint, a result beyond MPFR's range), which rootByParts then settles. Far cheaper
+// than a root of the odd part of x, which has up to 53 bits.
+bool rootByLogarithm(Scratch& s, double y, double x, int& ternary) {
+    constexpr mpfr_prec_t Bits = DoubleBits + 40;
+    mpfr_set_prec(s.z, Bits);
+    mpfr_set_prec(s.e, Bits);
+    mpfr_set_d(s.y, std::fabs(y), MPFR_RNDN);
+    mpfr_set_d(s.x, x, MPFR_RNDN);
+    mpfr_log(s.e, s.y, MPFR_RNDN);
+    mpfr_div(s.e, s.e, s.x, MPFR_RNDN);
+    // Two roundings leave the exponent t within |t|·2^(2 − Bits); e^t turns that absolute
+    // error into a relative one, and |t| < 2^(magnitude + 1).
+    const mpfr_exp_t magnitude = mpfr_zero_p(s.e) ? 0 : std::max<mpfr_exp_t>(mpfr_get_exp(s.e), 0);
+    mpfr_exp(s.z, s.e, MPFR_RNDN);
+    if (!mpfr_regular_p(s.z) ||
+        !mpfr_can_round(s.z, Bits - (magnitude + 5), MPFR_RNDN, MPFR_RNDZ, DoubleBits + 1)) {
+        return false;
+    }
+    ternary = mpfr_set(s.r, s.z, MPFR_RNDN);
+    return true;
+}
+
 // |y|^(1/x) for finite nonzero y and x with x not a whole number of at most 63 bits, into s.r
 // with its ternary. With |x| = m·2^k (m odd), the root is (|y|^(1/m))^(±2^-k): both steps are
 // exact when the root is a double or halfway between two, so the search for enough bits ends.
@@ -170,6 +196,133 @@ int rootByParts(Scratch& s, double y, double x) {
             return mpfr_set(s.r, s.z, MPFR_RNDN);
         }
     }
+}
+
+// Double-double arithmetic (a value as the unevaluated sum of two doubles, about 106 bits) for
+// the gamma function's fast path. The error-free products below need every operation rounded
+// on its own: this file is built without contraction into fused multiply-adds.
+struct Dd {
+    double hi;
+    double lo;
+};
+
+Dd quickTwoSum(double a, double b) { // |a| >= |b|
+    const double s = a + b;
+    return {s, b - (s - a)};
+}
+
+Dd twoSum(double a, double b) {
+    const double s = a + b;
+    const double bb = s - a;
+    return {s, (a - (s - bb)) + (b - bb)};
+}
+
+Dd twoProduct(double a, double b) {
+    const double p = a * b;
+    constexpr double Splitter = 0x1p27 + 1;
+    const double ta = Splitter * a;
+    const double ah = ta - (ta - a);
+    const double al = a - ah;
+    const double tb = Splitter * b;
+    const double bh = tb - (tb - b);
+    const double bl = b - bh;
+    return {p, ((ah * bh - p) + ah * bl + al * bh) + al * bl};
+}
+
+Dd add(Dd a, Dd b) {
+    Dd s = twoSum(a.hi, b.hi);
+    const Dd t = twoSum(a.lo, b.lo);
+    s = quickTwoSum(s.hi, s.lo + t.hi);
+    return quickTwoSum(s.hi, s.lo + t.lo);
+}
+
+Dd multiply(Dd a, Dd b) {
+    const Dd p = twoProduct(a.hi, b.hi);
+    return quickTwoSum(p.hi, p.lo + (a.hi * b.lo + a.lo * b.hi));
+}
+
+Dd multiply(Dd a, double b) {
+    const Dd p = twoProduct(a.hi, b);
+    return quickTwoSum(p.hi, p.lo + a.lo * b);
+}
+
+Dd divide(Dd a, Dd b) {
+    const double q1 = a.hi / b.hi;
+    Dd r = add(a, multiply(b, -q1));
+    const double q2 = r.hi / b.hi;
+    r = add(r, multiply(b, -q2));
+    const double q3 = r.hi / b.hi;
+    return add(quickTwoSum(q1, q2), Dd{q3, 0});
+}
+
+// A product of many factors, kept below 2^512 by whole powers of two so that the splitting of
+// twoProduct cannot overflow: the value is product × 2^scale.
+struct ScaledProduct {
+    Dd product{1, 0};
+    int scale = 0;
+    template <typename Factor> void times(Factor factor) {
+        product = multiply(product, factor);
+        if (std::fabs(product.hi) > 0x1p512) {
+            product = {std::ldexp(product.hi, -512), std::ldexp(product.lo, -512)};
+            scale += 512;
+        }
+    }
+};
+
+// Γ(1 + f) for f = f.hi + f.lo in [0, 1], from the series about the nearest of 1/8, 3/8, 5/8,
+// 7/8.
+Dd gammaOfOnePlus(Dd f) {
+    const int piece = std::clamp(static_cast<int>(f.hi * 4), 0, 3);
+    const Dd h = add(f, Dd{-(2 * piece + 1) / 8.0, 0});
+    const auto& terms = detail::GammaSeries[piece];
+    Dd sum{terms[detail::GammaSeriesTerms - 1][0], terms[detail::GammaSeriesTerms - 1][1]};
+    for (int k = detail::GammaSeriesTerms - 2; k >= 0; --k) {
+        sum = add(multiply(sum, h), Dd{terms[k][0], terms[k][1]});
+    }
+    return sum;
+}
+
+// The double nearest Γ(1 + x) for x strictly between −170 and 171 and not a whole number,
+// or NaN where this path cannot be sure of it. Every step above adds at most a few units of
+// 2^-104 to the relative error; with at most 170 factors it stays far below the 2^-80 this
+// trusts, so a value whose rounding is decided within that margin is the double nearest the
+// exact one. The rest (about 2^-26 of the arguments, and results outside the normal
+// doubles) go to MPFR.
+double gammaOfOnePlusQuickly(double x) {
+    const double whole = std::floor(x);
+    ScaledProduct product;
+    Dd value{};
+    if (x > 0) {
+        // Γ(1 + f + n) = Γ(1 + f)·(1 + f)(2 + f)…(n + f); each f + k lies on x's grid of
+        // bits, so it is exact.
+        const double f = x - whole;
+        for (double k = 1; k <= whole; ++k) {
+            product.times(f + k);
+        }
+        value = multiply(gammaOfOnePlus(Dd{f, 0}), product.product);
+    } else {
+        // Γ(1 + f − m) = Γ(1 + f) ÷ f(f − 1)…(f − m + 1) with f = x + m in (0, 1); x + j for
+        // j < m is exact, and x + 1 is kept as two doubles since x may be tiny.
+        const Dd f = whole == -1 ? twoSum(1, x) : Dd{x - whole, 0};
+        product.times(f);
+        for (double j = whole + 2; j <= 0; ++j) {
+            product.times(x - j + 1);
+        }
+        value = divide(gammaOfOnePlus(f), product.product);
+        product.scale = -product.scale;
+    }
+    // Rounding to the nearest double is decided when the margin cannot reach a midpoint; the
+    // midpoint below a power of two is half as far.
+    const double magnitude = std::fabs(value.hi);
+    const double below = value.hi < 0 ? value.lo : -value.lo;
+    const double ulp = std::ldexp(1.0, std::ilogb(magnitude) - (DoubleBits - 1));
+    const double margin = std::ldexp(magnitude, -80);
+    const bool powerOfTwo = magnitude == std::ldexp(1.0, std::ilogb(magnitude));
+    if (-below + margin >= ulp / 2 || below + margin >= (powerOfTwo ? ulp / 4 : ulp / 2)) {
+        return Nan;
+    }
+    const double result = std::ldexp(value.hi, product.scale);
+    return std::isnormal(result) ? result : Nan;
 }
 
 } // namespace
@@ -253,6 +406,11 @@ double factorial(double x) {
     if (std::fabs(x) < 0x1p-60) {
         return 1;
     }
+    if (x > -170) {
+        if (const double quick = gammaOfOnePlusQuickly(x); !std::isnan(quick)) {
+            return quick;
+        }
+    }
     // x + 1 exactly: from the higher of their leading bits down to the lower of their last.
     Scratch& s = scratch();
     mpfr_set_d(s.x, x, MPFR_RNDN);
@@ -299,7 +457,10 @@ double root(double y, double x) {
         mpfr_set_d(s.y, y, MPFR_RNDN);
         return toDouble(s.r, mpfr_rootn_si(s.r, s.y, static_cast<long>(x), MPFR_RNDN));
     }
-    int ternary = rootByParts(s, y, x);
+    int ternary = 0;
+    if (!rootByLogarithm(s, y, x, ternary)) {
+        ternary = rootByParts(s, y, x);
+    }
     if (y < 0) {
         mpfr_neg(s.r, s.r, MPFR_RNDN);
         ternary = -ternary;

@@ -151,7 +151,10 @@ int main() {
     one("factorial", factorial,
         {draw([] { return uniform(-185, 172); }), draw([] { return std::round(uniform(0, 175)); }),
          draw([] { return withRandomSign(magnitude(-70, 2)); }),
-         around({170.62437695630272, -1.0, -2.0, -171.0, -185.0})});
+         around({170.62437695630272, -1.0, -2.0, -171.0, -185.0}),
+         draw([] { return uniform(-3, 3); }),
+         // Where the series behind the fast path meet, and half-integers near the ends.
+         around({0.25, 0.5, 0.75, 1.25, 1.5, -0.25, -0.5, -0.75, -1.5, 169.5, -169.5}, 2)});
 
     for (const AngleUnit unit : {AngleUnit::degrees, AngleUnit::radians, AngleUnit::gradians}) {
         const double turn = unit == AngleUnit::degrees    ? 360
@@ -198,6 +201,8 @@ int main() {
                         [] { return 2 * std::round(uniform(-20, 20)) + 1; }));
     append(roots, pairs([] { return magnitude(-60, 60); }, [] { return uniform(-10, 10); }));
     append(roots, {{8, 1.5}, {4, 0.5}, {27, 0.75}, {0x1p-1000, 0.5}, {1e300, 0.25}});
+    // Roots by a double near 1/n, which are near a whole number without being one.
+    append(roots, {{32, 0.2}, {1e6, 1.0 / 3}, {0.001, 1.0 / 3}, {3, 0.1}, {1e-300, -0.1}});
     two("root", root, roots);
 
     auto percents = pairs(anySigned, [] { return withRandomSign(magnitude(-20, 20)); });

@@ -1,15 +1,21 @@
 #include "engine/decimal.h"
 
 #include "engine/decimal_bid.h"
+#include "engine/gamma_series.h"
 
 #include <mpfr.h>
 
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
 #include <cstdlib>
+#include <iterator>
 #include <string>
+#include <utility>
 
 // Intel's library gives every function at 34 digits within about three units of the last
-// (measured by bench/decimal_libraries); its gamma function is far worse, so x! goes through
-// MPFR. The angle units are handled here, exactly, before the library sees radians.
+// (measured by bench/decimal_libraries); its gamma function is far worse, so x! is ours, on
+// MPFR's arithmetic. The angle units are handled here, exactly, before the library sees radians.
 
 namespace orvane::decimal {
 namespace {
@@ -172,31 +178,158 @@ Decimal signed_(Decimal magnitude, bool negative) noexcept {
     return negative ? negate(magnitude) : magnitude;
 }
 
-// Up to here MPFR's product of whole numbers is cheaper than its gamma function.
-constexpr double ProductLimit = 200;
+// x! at 34 digits. MPFR's gamma function costs twice to four times what a key may (it proves
+// its rounding with a loop we do not need), so Γ is ours, at 160 bits: within about 2^-140 of
+// the exact value, far inside a unit of the 34th digit, and then rounded to 34 digits once.
+// - |x| < 40: Taylor series of Γ(1 + f) about the nearest of 1/32, 3/32, ..., 31/32 (32 terms,
+//   within 2^-158), moved to x by the recurrence.
+// - x ≥ 40: Stirling's series, 16 terms within 2^-147 of ln Γ, and one exponential.
+// - x ≤ −40: the reflection formula over Γ(−x).
+// x = n + f is split exactly in decimal, so a factor near zero (x just above a negative whole
+// number) or a sine near zero (x just below one) keeps all its digits.
 
-Decimal factorialThroughMpfr(Decimal x) {
-    constexpr mpfr_prec_t Bits = 128;
-    // One variable a thread, kept: its set-up would cost as much as a product of small numbers.
-    struct Scratch {
-        mpfr_t v;
-        Scratch() { mpfr_init2(v, Bits); }
-        ~Scratch() { mpfr_clear(v); }
-        Scratch(const Scratch&) = delete;
-        Scratch& operator=(const Scratch&) = delete;
-    };
-    thread_local Scratch scratch;
-    mpfr_t& v = scratch.v;
-    const double whole = toDouble(x);
-    if (isInteger(x) && whole <= ProductLimit) {
-        mpfr_fac_ui(v, static_cast<unsigned long>(whole), MPFR_RNDN);
-    } else {
-        char text[TextCapacity];
-        std::string argument(text, writeFull(x, text));
-        mpfr_set_str(v, argument.c_str(), 10, MPFR_RNDN);
-        mpfr_add_ui(v, v, 1, MPFR_RNDN);
-        mpfr_gamma(v, v, MPFR_RNDN);
+// Whole numbers up to here are MPFR's product of whole numbers, cheaper than any series.
+constexpr double ProductLimit = 200;
+// Beyond this |x| the result is far past decimal128's range, which MPFR's gamma function says.
+constexpr double GammaLimit = 2500;
+constexpr mpfr_prec_t GammaBits = 160;
+constexpr long StirlingFrom = 40;
+constexpr int StirlingTerms = 16;
+constexpr int SeriesPieces = 16;
+
+// The constants, made once: the Taylor series' coefficients, B₂ₖ ÷ (2k(2k − 1)) for k = 1..16,
+// ½ ln 2π and π.
+struct GammaConstants {
+    mpfr_t series[SeriesPieces][orvane::detail::WideGammaSeriesTerms];
+    mpfr_t stirling[StirlingTerms];
+    mpfr_t halfLogTwoPi;
+    mpfr_t pi;
+    mpfr_t powersOfTen[41]; // exact: 10^40 has 93 bits
+    GammaConstants() {
+        for (unsigned long k = 0; k < std::size(powersOfTen); ++k) {
+            mpfr_init2(powersOfTen[k], GammaBits);
+            mpfr_ui_pow_ui(powersOfTen[k], 10, k, MPFR_RNDN);
+        }
+        for (int piece = 0; piece < SeriesPieces; ++piece) {
+            for (int k = 0; k < orvane::detail::WideGammaSeriesTerms; ++k) {
+                mpfr_init2(series[piece][k], GammaBits);
+                mpfr_set_str(series[piece][k], orvane::detail::WideGammaSeries[piece][k], 16,
+                             MPFR_RNDN);
+            }
+        }
+        // The Bernoulli numbers B₂ to B₃₂ as numerator and denominator; every numerator is
+        // exact as a double.
+        static constexpr std::pair<double, long> Bernoulli[StirlingTerms] = {
+            {1, 6},
+            {-1, 30},
+            {1, 42},
+            {-1, 30},
+            {5, 66},
+            {-691, 2730},
+            {7, 6},
+            {-3617, 510},
+            {43867, 798},
+            {-174611, 330},
+            {854513, 138},
+            {-236364091, 2730},
+            {8553103, 6},
+            {-23749461029.0, 870},
+            {8615841276005.0, 14322},
+            {-7709321041217.0, 510}};
+        for (int k = 0; k < StirlingTerms; ++k) {
+            const long twoK = 2 * (k + 1);
+            mpfr_init2(stirling[k], GammaBits);
+            mpfr_set_d(stirling[k], Bernoulli[k].first, MPFR_RNDN);
+            mpfr_div_si(stirling[k], stirling[k], Bernoulli[k].second * twoK * (twoK - 1),
+                        MPFR_RNDN);
+        }
+        mpfr_init2(pi, GammaBits);
+        mpfr_const_pi(pi, MPFR_RNDN);
+        mpfr_init2(halfLogTwoPi, GammaBits);
+        mpfr_mul_2ui(halfLogTwoPi, pi, 1, MPFR_RNDN);
+        mpfr_log(halfLogTwoPi, halfLogTwoPi, MPFR_RNDN);
+        mpfr_div_2ui(halfLogTwoPi, halfLogTwoPi, 1, MPFR_RNDN);
     }
+    ~GammaConstants() {
+        for (auto& piece : series) {
+            for (mpfr_ptr v : piece) {
+                mpfr_clear(v);
+            }
+        }
+        for (mpfr_ptr v : stirling) {
+            mpfr_clear(v);
+        }
+        for (mpfr_ptr v : powersOfTen) {
+            mpfr_clear(v);
+        }
+        mpfr_clear(halfLogTwoPi);
+        mpfr_clear(pi);
+    }
+    GammaConstants(const GammaConstants&) = delete;
+    GammaConstants& operator=(const GammaConstants&) = delete;
+};
+
+const GammaConstants& gammaConstants() {
+    static const GammaConstants constants;
+    return constants;
+}
+
+// Variables of a thread, kept: their set-up would cost as much as a product of small numbers.
+// `whole` has 128 bits, at which MPFR's product of whole numbers is twice as fast.
+struct GammaScratch {
+    mpfr_t v, f, w, q, t, u, l, whole;
+    GammaScratch() {
+        for (mpfr_ptr p : {v, f, w, q, t, u, l}) {
+            mpfr_init2(p, GammaBits);
+        }
+        mpfr_init2(whole, 128);
+    }
+    ~GammaScratch() {
+        for (mpfr_ptr p : {v, f, w, q, t, u, l, whole}) {
+            mpfr_clear(p);
+        }
+    }
+    GammaScratch(const GammaScratch&) = delete;
+    GammaScratch& operator=(const GammaScratch&) = delete;
+};
+
+GammaScratch& gammaScratch() {
+    thread_local GammaScratch scratch;
+    return scratch;
+}
+
+// The finite value into `to` at its 160 bits, rounded once. A decimal128 in the binary-integer
+// encoding holds a sign, 14 exponent bits biased by 6176 and a coefficient of 113 bits, which
+// `to` takes exactly; a value with a small exponent is then one division by a power of ten,
+// cheaper than MPFR's reading of the text.
+void setMpfr(mpfr_ptr to, Decimal x) {
+    constexpr std::uint64_t Large = std::uint64_t{3} << 61;
+    const int exponent = static_cast<int>((x.high >> 49) & 0x3FFF) - 6176;
+    if ((x.high & Large) == Large || exponent > 0 || exponent < -40) {
+        char text[TextCapacity];
+        *writeFull(x, text) = '\0';
+        mpfr_set_str(to, text, 10, MPFR_RNDN);
+        return;
+    }
+    // Each part is exact as a double: 49, 32 and 32 bits.
+    mpfr_set_d(to, static_cast<double>(x.high & ((std::uint64_t{1} << 49) - 1)), MPFR_RNDN);
+    mpfr_mul_2ui(to, to, 32, MPFR_RNDN);
+    mpfr_add_d(to, to, static_cast<double>(x.low >> 32), MPFR_RNDN);
+    mpfr_mul_2ui(to, to, 32, MPFR_RNDN);
+    mpfr_add_d(to, to, static_cast<double>(x.low & 0xFFFFFFFFu), MPFR_RNDN);
+    if (exponent < 0) {
+        mpfr_div(to, to, gammaConstants().powersOfTen[-exponent], MPFR_RNDN);
+    }
+    if ((x.high >> 63) != 0) {
+        mpfr_neg(to, to, MPFR_RNDN);
+    }
+}
+
+// The value rounded to 34 digits. MPFR's digits make the coefficient, two exact halves of 17
+// digits joined by exact decimal operations, and the exponent is put on without rounding while
+// the result stays a normal decimal128; beyond that the text goes through the model's reading,
+// which rounds into the subnormals and overflows as typed numbers do.
+Decimal fromMpfr(mpfr_srcptr v) {
     if (mpfr_inf_p(v) != 0) {
         return infinity(mpfr_signbit(v) != 0);
     }
@@ -206,11 +339,152 @@ Decimal factorialThroughMpfr(Decimal x) {
     mpfr_exp_t exponent = 0;
     char digits[64];
     mpfr_get_str(digits, &exponent, 10, 34, v, MPFR_RNDN);
-    std::string typed = digits;
-    const bool negative = typed.front() == '-';
-    typed.erase(0, negative ? 1 : 0);
-    typed = (negative ? "-0." : "0.") + typed + "e" + std::to_string(exponent);
-    return *parseTyped(typed);
+    const bool negative = digits[0] == '-';
+    const char* first = digits + (negative ? 1 : 0);
+    // The coefficient's exponent, for 34 digits: normal decimal128 values have -6176 to 6111.
+    const auto quantum = static_cast<int>(exponent - 34);
+    if (quantum < -6176 || quantum > 6111) {
+        std::string typed =
+            std::string(negative ? "-0." : "0.") + first + "e" + std::to_string(exponent);
+        return *parseTyped(typed);
+    }
+    const auto half = [](const char* from) {
+        std::uint64_t n = 0;
+        for (int i = 0; i < 17; ++i) {
+            n = n * 10 + static_cast<std::uint64_t>(from[i] - '0');
+        }
+        return n;
+    };
+    _IDEC_flags flags = 0;
+    const BID_UINT128 high = bid128_mul(bid128_from_uint64(half(first)),
+                                        bid128_from_uint64(100000000000000000u), Nearest, &flags);
+    const BID_UINT128 coefficient =
+        bid128_add(high, bid128_from_uint64(half(first + 17)), Nearest, &flags);
+    const Decimal result = wrap(bid128_scalbn(coefficient, quantum, Nearest, &flags));
+    return negative ? negate(result) : result;
+}
+
+// Γ(1 + s.f) for s.f in [0, 1], into `out`.
+void gammaOfOnePlus(mpfr_ptr out, GammaScratch& s) {
+    const int piece = std::clamp(static_cast<int>(mpfr_get_d(s.f, MPFR_RNDZ) * SeriesPieces), 0,
+                                 SeriesPieces - 1);
+    const auto& terms = gammaConstants().series[piece];
+    mpfr_sub_d(s.t, s.f, (2 * piece + 1) / (2.0 * SeriesPieces), MPFR_RNDN);
+    mpfr_set(out, terms[orvane::detail::WideGammaSeriesTerms - 1], MPFR_RNDN);
+    for (int k = orvane::detail::WideGammaSeriesTerms - 2; k >= 0; --k) {
+        mpfr_mul(out, out, s.t, MPFR_RNDN);
+        mpfr_add(out, out, terms[k], MPFR_RNDN);
+    }
+}
+
+// Γ(s.f + m) into `out`, for s.f in [0, 1), a whole m ≥ 0 and s.f + m ≥ 1/2, by Stirling's
+// series at w ≥ 40. No factor s.f + k of the recurrence is near zero.
+void gammaByStirling(mpfr_ptr out, GammaScratch& s, long m) {
+    const GammaConstants& c = gammaConstants();
+    mpfr_set_ui(s.q, 1, MPFR_RNDN);
+    for (long k = m; k < StirlingFrom; ++k) {
+        mpfr_add_si(s.t, s.f, k, MPFR_RNDN);
+        mpfr_mul(s.q, s.q, s.t, MPFR_RNDN);
+    }
+    mpfr_add_si(s.w, s.f, std::max(m, StirlingFrom), MPFR_RNDN);
+    // ln Γ(w) = (w − ½) ln w − w + ½ ln 2π + Σ B₂ₖ ÷ (2k(2k − 1) w^(2k−1))
+    mpfr_log(s.l, s.w, MPFR_RNDN);
+    mpfr_sub_d(s.t, s.w, 0.5, MPFR_RNDN);
+    mpfr_mul(s.l, s.l, s.t, MPFR_RNDN);
+    mpfr_sub(s.l, s.l, s.w, MPFR_RNDN);
+    mpfr_add(s.l, s.l, c.halfLogTwoPi, MPFR_RNDN);
+    mpfr_ui_div(s.u, 1, s.w, MPFR_RNDN);
+    mpfr_sqr(s.t, s.u, MPFR_RNDN);
+    mpfr_set(out, c.stirling[StirlingTerms - 1], MPFR_RNDN);
+    for (int k = StirlingTerms - 2; k >= 0; --k) {
+        mpfr_mul(out, out, s.t, MPFR_RNDN);
+        mpfr_add(out, out, c.stirling[k], MPFR_RNDN);
+    }
+    mpfr_mul(out, out, s.u, MPFR_RNDN);
+    mpfr_add(s.l, s.l, out, MPFR_RNDN);
+    mpfr_exp(out, s.l, MPFR_RNDN);
+    mpfr_div(out, out, s.q, MPFR_RNDN);
+}
+
+// Γ(1 + x) for |x| below GammaLimit and x not a negative whole number.
+Decimal gammaOfOnePlus(Decimal x) {
+    GammaScratch& s = gammaScratch();
+    _IDEC_flags flags = 0;
+    const Decimal whole = wrap(bid128_round_integral_negative(raw(x), &flags));
+    const auto n = static_cast<long>(toDouble(whole));
+    // f = x − n is exact in decimal but for x in [−½, 0), where 1 + x may need more than 34
+    // digits and has no cancellation to fear.
+    const Decimal f = subtract(x, whole);
+    if (n == -1 && !less(f, oneHalf())) {
+        setMpfr(s.f, x);
+        mpfr_add_ui(s.f, s.f, 1, MPFR_RNDN);
+    } else {
+        setMpfr(s.f, f);
+    }
+    if (n >= StirlingFrom) {
+        gammaByStirling(s.v, s, n + 1);
+    } else if (n >= 0) {
+        // Γ(1 + f + n) = Γ(1 + f)·(1 + f)(2 + f)…(n + f)
+        gammaOfOnePlus(s.v, s);
+        for (long k = 1; k <= n; ++k) {
+            mpfr_add_si(s.t, s.f, k, MPFR_RNDN);
+            mpfr_mul(s.v, s.v, s.t, MPFR_RNDN);
+        }
+    } else if (n > -StirlingFrom) {
+        // Γ(1 + f − m) = Γ(1 + f) ÷ f(f − 1)…(f − m + 1), with m = −n; f − 1, near zero for
+        // x just below a whole number, is taken exactly in decimal.
+        mpfr_set(s.q, s.f, MPFR_RNDN);
+        for (long j = 1; j < -n; ++j) {
+            if (j == 1) {
+                setMpfr(s.t, subtract(f, of(1)));
+            } else {
+                mpfr_sub_si(s.t, s.f, j, MPFR_RNDN);
+            }
+            mpfr_mul(s.q, s.q, s.t, MPFR_RNDN);
+        }
+        gammaOfOnePlus(s.v, s);
+        mpfr_div(s.v, s.v, s.q, MPFR_RNDN);
+    } else {
+        // Γ(1 + x) = π ÷ (sin(π(1 + x)) Γ(−x)), where −x = (1 − f) + (−n − 1) and
+        // sin(π(1 + x)) = (−1)^(n+1) sin(πf), taken from the nearer of f and 1 − f.
+        const Decimal rest = subtract(of(1), f);
+        setMpfr(s.f, rest);
+        gammaByStirling(s.v, s, -n - 1);
+        // With g the nearer of f and 1 − f, sin(πg) is cos(π(½ − g)) past a quarter, where
+        // MPFR's cosine needs no reduction and its sine would.
+        const Decimal g = less(f, oneHalf()) ? f : rest;
+        const Decimal quarter = divide(oneHalf(), of(2));
+        const bool byCosine = less(quarter, g);
+        setMpfr(s.u, byCosine ? subtract(oneHalf(), g) : g);
+        mpfr_mul(s.u, s.u, gammaConstants().pi, MPFR_RNDN);
+        if (byCosine) {
+            mpfr_cos(s.u, s.u, MPFR_RNDN);
+        } else {
+            mpfr_sin(s.u, s.u, MPFR_RNDN);
+        }
+        mpfr_mul(s.v, s.v, s.u, MPFR_RNDN);
+        mpfr_div(s.v, gammaConstants().pi, s.v, MPFR_RNDN);
+        if ((n + 1) % 2 != 0) {
+            mpfr_neg(s.v, s.v, MPFR_RNDN);
+        }
+    }
+    return fromMpfr(s.v);
+}
+
+Decimal factorialThroughMpfr(Decimal x) {
+    const double approximate = toDouble(x);
+    GammaScratch& s = gammaScratch();
+    if (isInteger(x) && approximate <= ProductLimit) {
+        mpfr_fac_ui(s.whole, static_cast<unsigned long>(approximate), MPFR_RNDN);
+        return fromMpfr(s.whole);
+    }
+    if (std::fabs(approximate) < GammaLimit) {
+        return gammaOfOnePlus(x);
+    }
+    setMpfr(s.v, x);
+    mpfr_add_ui(s.v, s.v, 1, MPFR_RNDN);
+    mpfr_gamma(s.v, s.v, MPFR_RNDN);
+    return fromMpfr(s.v);
 }
 
 } // namespace

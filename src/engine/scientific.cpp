@@ -149,10 +149,13 @@ bool rootByLogarithm(Scratch& s, double y, double x, int& ternary) {
     return true;
 }
 
-// |y|^(1/x) for finite nonzero y and x with x not a whole number of at most 63 bits, into s.r
-// with its ternary. With |x| = m·2^k (m odd), the root is (|y|^(1/m))^(±2^-k): both steps are
-// exact when the root is a double or halfway between two, so the search for enough bits ends.
-int rootByParts(Scratch& s, double y, double x) {
+// |x| = m·2^k with m odd, for a finite nonzero x.
+struct OddPart {
+    std::uint64_t m;
+    int k;
+};
+
+OddPart oddPart(double x) {
     int k = 0;
     const double mantissa = std::frexp(std::fabs(x), &k);
     // mantissa·2^53 is a whole number; shift out its trailing zero bits.
@@ -162,6 +165,14 @@ int rootByParts(Scratch& s, double y, double x) {
         m >>= 1;
         ++k;
     }
+    return {m, k};
+}
+
+// |y|^(1/x) for finite nonzero y and x with x not a whole number of at most 63 bits, into s.r
+// with its ternary. With |x| = m·2^k (m odd), the root is (|y|^(1/m))^(±2^-k): both steps are
+// exact when the root is a double or halfway between two, so the search for enough bits ends.
+int rootByParts(Scratch& s, double y, double x, OddPart parts) {
+    const auto [m, k] = parts;
     mpfr_set_d(s.y, std::fabs(y), MPFR_RNDN);
     const bool rootFits = m <= ULONG_MAX;
     // Bits lost: the power 2^-k multiplies the root's relative error; the other way, 1/x
@@ -457,9 +468,12 @@ double root(double y, double x) {
         mpfr_set_d(s.y, y, MPFR_RNDN);
         return toDouble(s.r, mpfr_rootn_si(s.r, s.y, static_cast<long>(x), MPFR_RNDN));
     }
+    // A root by a small odd part is cheap and settles exact roots itself; a long odd part (x
+    // = 0.3 has 52 bits) makes that root slow, and the logarithm settles most of those at once.
     int ternary = 0;
-    if (!rootByLogarithm(s, y, x, ternary)) {
-        ternary = rootByParts(s, y, x);
+    const OddPart parts = oddPart(x);
+    if (parts.m < 64 || !rootByLogarithm(s, y, x, ternary)) {
+        ternary = rootByParts(s, y, x, parts);
     }
     if (y < 0) {
         mpfr_neg(s.r, s.r, MPFR_RNDN);

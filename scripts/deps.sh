@@ -21,6 +21,6 @@ ensure_packages() {
 # so that a Wayland desktop gets a native window rather than one through XWayland; xcb,
 # wayland-client and pkg-config for reading the clipboard off the UI thread; GNU MPFR (with GMP)
 # for the correctly rounded functions; Intel's decimal floating-point library for the 34-digit
-# decimal numbers.
+# decimal numbers; fontconfig's headers, to read the font configuration early at start.
 BUILD_PACKAGES=(g++ cmake ninja-build qt6-base-dev qt6-wayland libgl-dev fonts-dejavu-core
-  libxcb1-dev libwayland-dev pkg-config libmpfr-dev libintelrdfpmath-dev)
+  libxcb1-dev libwayland-dev pkg-config libmpfr-dev libintelrdfpmath-dev libfontconfig-dev)

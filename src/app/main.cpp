@@ -1,4 +1,5 @@
 #include "app/clipboard_reader.h"
+#include "app/font_warmup.h"
 #include "app/orvane_app.h"
 
 #include <QApplication>
@@ -32,8 +33,11 @@ int main(int argc, char* argv[]) {
                    stderr);
         return 1;
     }
+    // Starts reading the fonts at once, beside the connection to the display.
+    orvane::FontWarmup fonts;
     QApplication::setStyle(QStringLiteral("Fusion"));
     QApplication app(argc, argv);
+    fonts.applicationReady();
     QApplication::setOrganizationName(QStringLiteral("Orvane"));
     QApplication::setApplicationName(QStringLiteral("Orvane"));
     QApplication::setApplicationDisplayName(QStringLiteral("Orvane"));
@@ -47,6 +51,7 @@ int main(int argc, char* argv[]) {
         root.show();
         code = app.exec();
     }
+    fonts.join();
     // A clipboard manager that hangs would otherwise hold the exit for five seconds.
     orvane::ClipboardReader::handOverAtExit(std::chrono::milliseconds(1000));
     return code;

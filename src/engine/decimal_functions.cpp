@@ -365,7 +365,7 @@ Decimal fromMpfr(mpfr_srcptr v) {
 }
 
 // Γ(1 + s.f) for s.f in [0, 1], into `out`.
-void gammaOfOnePlus(mpfr_ptr out, GammaScratch& s) {
+void gammaBySeries(mpfr_ptr out, GammaScratch& s) {
     const int piece = std::clamp(static_cast<int>(mpfr_get_d(s.f, MPFR_RNDZ) * SeriesPieces), 0,
                                  SeriesPieces - 1);
     const auto& terms = gammaConstants().series[piece];
@@ -425,7 +425,7 @@ Decimal gammaOfOnePlus(Decimal x) {
         gammaByStirling(s.v, s, n + 1);
     } else if (n >= 0) {
         // Γ(1 + f + n) = Γ(1 + f)·(1 + f)(2 + f)…(n + f)
-        gammaOfOnePlus(s.v, s);
+        gammaBySeries(s.v, s);
         for (long k = 1; k <= n; ++k) {
             mpfr_add_si(s.t, s.f, k, MPFR_RNDN);
             mpfr_mul(s.v, s.v, s.t, MPFR_RNDN);
@@ -442,7 +442,7 @@ Decimal gammaOfOnePlus(Decimal x) {
             }
             mpfr_mul(s.q, s.q, s.t, MPFR_RNDN);
         }
-        gammaOfOnePlus(s.v, s);
+        gammaBySeries(s.v, s);
         mpfr_div(s.v, s.v, s.q, MPFR_RNDN);
     } else {
         // Γ(1 + x) = π ÷ (sin(π(1 + x)) Γ(−x)), where −x = (1 − f) + (−n − 1) and

@@ -181,10 +181,10 @@ Decimal signed_(Decimal magnitude, bool negative) noexcept {
 // x! at 34 digits. MPFR's gamma function costs twice to four times what a key may (it proves
 // its rounding with a loop we do not need), so Γ is ours, at 160 bits: within about 2^-140 of
 // the exact value, far inside a unit of the 34th digit, and then rounded to 34 digits once.
-// - |x| < 40: Taylor series of Γ(1 + f) about the nearest of 1/32, 3/32, ..., 31/32 (32 terms,
-//   within 2^-158), moved to x by the recurrence.
+// - −40 < x < 40: Taylor series of Γ(1 + f) about the nearest of 1/32, 3/32, ..., 31/32 (32
+//   terms, within 2^-158), moved to x by the recurrence.
 // - x ≥ 40: Stirling's series, 16 terms within 2^-147 of ln Γ, and one exponential.
-// - x ≤ −40: the reflection formula over Γ(−x).
+// - x < −40: the reflection formula over Γ(−x), whose argument is above 40.
 // x = n + f is split exactly in decimal, so a factor near zero (x just above a negative whole
 // number) or a sine near zero (x just below one) keeps all its digits.
 
@@ -364,29 +364,27 @@ Decimal fromMpfr(mpfr_srcptr v) {
     return negative ? negate(result) : result;
 }
 
-// Γ(1 + s.f) for s.f in [0, 1], into `out`.
-void gammaBySeries(mpfr_ptr out, GammaScratch& s) {
-    const int piece = std::clamp(static_cast<int>(mpfr_get_d(s.f, MPFR_RNDZ) * SeriesPieces), 0,
-                                 SeriesPieces - 1);
-    const auto& terms = gammaConstants().series[piece];
-    mpfr_sub_d(s.t, s.f, (2 * piece + 1) / (2.0 * SeriesPieces), MPFR_RNDN);
-    mpfr_set(out, terms[orvane::detail::WideGammaSeriesTerms - 1], MPFR_RNDN);
-    for (int k = orvane::detail::WideGammaSeriesTerms - 2; k >= 0; --k) {
-        mpfr_mul(out, out, s.t, MPFR_RNDN);
+// Σ terms[k]·x^k for k below `count`, into `out` (not x).
+void polynomial(mpfr_ptr out, const mpfr_t* terms, int count, mpfr_srcptr x) {
+    mpfr_set(out, terms[count - 1], MPFR_RNDN);
+    for (int k = count - 2; k >= 0; --k) {
+        mpfr_mul(out, out, x, MPFR_RNDN);
         mpfr_add(out, out, terms[k], MPFR_RNDN);
     }
 }
 
-// Γ(s.f + m) into `out`, for s.f in [0, 1), a whole m ≥ 0 and s.f + m ≥ 1/2, by Stirling's
-// series at w ≥ 40. No factor s.f + k of the recurrence is near zero.
+// Γ(1 + s.f) for s.f in [0, 1], into `out`.
+void gammaBySeries(mpfr_ptr out, GammaScratch& s) {
+    const int piece = std::clamp(static_cast<int>(mpfr_get_d(s.f, MPFR_RNDZ) * SeriesPieces), 0,
+                                 SeriesPieces - 1);
+    mpfr_sub_d(s.t, s.f, (2 * piece + 1) / (2.0 * SeriesPieces), MPFR_RNDN);
+    polynomial(out, gammaConstants().series[piece], orvane::detail::WideGammaSeriesTerms, s.t);
+}
+
+// Γ(s.f + m) into `out`, for s.f in [0, 1) and a whole m ≥ 40, by Stirling's series.
 void gammaByStirling(mpfr_ptr out, GammaScratch& s, long m) {
     const GammaConstants& c = gammaConstants();
-    mpfr_set_ui(s.q, 1, MPFR_RNDN);
-    for (long k = m; k < StirlingFrom; ++k) {
-        mpfr_add_si(s.t, s.f, k, MPFR_RNDN);
-        mpfr_mul(s.q, s.q, s.t, MPFR_RNDN);
-    }
-    mpfr_add_si(s.w, s.f, std::max(m, StirlingFrom), MPFR_RNDN);
+    mpfr_add_si(s.w, s.f, m, MPFR_RNDN);
     // ln Γ(w) = (w − ½) ln w − w + ½ ln 2π + Σ B₂ₖ ÷ (2k(2k − 1) w^(2k−1))
     mpfr_log(s.l, s.w, MPFR_RNDN);
     mpfr_sub_d(s.t, s.w, 0.5, MPFR_RNDN);
@@ -395,15 +393,10 @@ void gammaByStirling(mpfr_ptr out, GammaScratch& s, long m) {
     mpfr_add(s.l, s.l, c.halfLogTwoPi, MPFR_RNDN);
     mpfr_ui_div(s.u, 1, s.w, MPFR_RNDN);
     mpfr_sqr(s.t, s.u, MPFR_RNDN);
-    mpfr_set(out, c.stirling[StirlingTerms - 1], MPFR_RNDN);
-    for (int k = StirlingTerms - 2; k >= 0; --k) {
-        mpfr_mul(out, out, s.t, MPFR_RNDN);
-        mpfr_add(out, out, c.stirling[k], MPFR_RNDN);
-    }
+    polynomial(out, c.stirling, StirlingTerms, s.t);
     mpfr_mul(out, out, s.u, MPFR_RNDN);
     mpfr_add(s.l, s.l, out, MPFR_RNDN);
     mpfr_exp(out, s.l, MPFR_RNDN);
-    mpfr_div(out, out, s.q, MPFR_RNDN);
 }
 
 // Γ(1 + x) for |x| below GammaLimit and x not a negative whole number.
@@ -430,7 +423,7 @@ Decimal gammaOfOnePlus(Decimal x) {
             mpfr_add_si(s.t, s.f, k, MPFR_RNDN);
             mpfr_mul(s.v, s.v, s.t, MPFR_RNDN);
         }
-    } else if (n > -StirlingFrom) {
+    } else if (n >= -StirlingFrom) {
         // Γ(1 + f − m) = Γ(1 + f) ÷ f(f − 1)…(f − m + 1), with m = −n; f − 1, near zero for
         // x just below a whole number, is taken exactly in decimal.
         mpfr_set(s.q, s.f, MPFR_RNDN);

@@ -312,12 +312,13 @@ double gammaOfOnePlusQuickly(double x) {
         }
         value = multiply(gammaOfOnePlus(Dd{f, 0}), product.product);
     } else {
-        // Γ(1 + f − m) = Γ(1 + f) ÷ f(f − 1)…(f − m + 1) with f = x + m in (0, 1); x + j for
-        // j < m is exact, and x + 1 is kept as two doubles since x may be tiny.
+        // Γ(1 + f − m) = Γ(1 + f) ÷ f(f − 1)…(f − m + 1) with f = x + m in (0, 1), m = −whole;
+        // the other factors x + k for k < m are exact, and x + 1 is kept as two doubles since x
+        // may be tiny.
         const Dd f = whole == -1 ? twoSum(1, x) : Dd{x - whole, 0};
         product.times(f);
-        for (double j = whole + 2; j <= 0; ++j) {
-            product.times(x - j + 1);
+        for (double k = 1; k < -whole; ++k) {
+            product.times(x + k);
         }
         value = divide(gammaOfOnePlus(f), product.product);
         product.scale = -product.scale;
@@ -326,10 +327,10 @@ double gammaOfOnePlusQuickly(double x) {
     // midpoint below a power of two is half as far.
     const double magnitude = std::fabs(value.hi);
     const double below = value.hi < 0 ? value.lo : -value.lo;
-    const double ulp = std::ldexp(1.0, std::ilogb(magnitude) - (DoubleBits - 1));
+    const double binade = std::ldexp(1.0, std::ilogb(magnitude));
+    const double ulp = std::ldexp(binade, -(DoubleBits - 1));
     const double margin = std::ldexp(magnitude, -80);
-    const bool powerOfTwo = magnitude == std::ldexp(1.0, std::ilogb(magnitude));
-    if (-below + margin >= ulp / 2 || below + margin >= (powerOfTwo ? ulp / 4 : ulp / 2)) {
+    if (-below + margin >= ulp / 2 || below + margin >= (magnitude == binade ? ulp / 4 : ulp / 2)) {
         return Nan;
     }
     const double result = std::ldexp(value.hi, product.scale);

@@ -27,7 +27,7 @@ def main():
         cases += 1
         if abs(exact) > LARGEST:
             good = result_text == ("-Infinity" if exact < 0 else "Infinity")
-            error = "overflow"
+            error = None
         else:
             unit = mpf(10) ** (mp.floor(mp.log10(abs(exact))) - 33)
             error = abs(mpf(result_text) - exact) / unit if result_text != "NaN" else None
@@ -35,8 +35,9 @@ def main():
         if not good:
             failures += 1
             if failures <= 40:
-                print(f"FAIL x = {x_text}: got {result_text}, exact {mp.nstr(exact, 40)}"
-                      f" (error {mp.nstr(error, 5) if error is not None else 'NaN'} units)")
+                units = f"{mp.nstr(error, 5)} units" if error is not None else "no value"
+                print(f"FAIL x = {x_text}: got {result_text}, exact {mp.nstr(exact, 40)} "
+                      f"({units})")
     print(f"{cases} cases checked, {failures} wrong")
     return 1 if failures or cases == 0 else 0
 

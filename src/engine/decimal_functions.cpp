@@ -196,12 +196,24 @@ constexpr mpfr_prec_t GammaBits = 160;
 constexpr long StirlingFrom = 40;
 constexpr int StirlingTerms = 16;
 constexpr int SeriesPieces = 16;
+// ln r for r in [1, 2) about the nearest of 32 centres: |u| ≤ 2^-7 below, so 13 terms of the
+// series in u² reach 2^-180.
+constexpr int LogCentres = 32;
+constexpr int LogTerms = 13;
+
+// The middle of the i-th of the logarithm's pieces of [1, 2), exact as a double.
+constexpr double logCentre(int i) {
+    return 1 + (i + 0.5) / LogCentres;
+}
 
 // The constants, made once: the Taylor series' coefficients, B₂ₖ ÷ (2k(2k − 1)) for k = 1..16,
-// ½ ln 2π and π.
+// ½ ln 2π and π, and for the logarithm ln 2, the centres' logarithms and 1 ÷ (2k + 1).
 struct GammaConstants {
     mpfr_t series[SeriesPieces][orvane::detail::WideGammaSeriesTerms];
     mpfr_t stirling[StirlingTerms];
+    mpfr_t logTwo;
+    mpfr_t logOfCentre[LogCentres];
+    mpfr_t oddReciprocals[LogTerms];
     mpfr_t halfLogTwoPi;
     mpfr_t pi;
     mpfr_t powersOfTen[41]; // exact: 10^40 has 93 bits
@@ -243,6 +255,18 @@ struct GammaConstants {
             mpfr_div_si(stirling[k], stirling[k], Bernoulli[k].second * twoK * (twoK - 1),
                         MPFR_RNDN);
         }
+        mpfr_init2(logTwo, GammaBits);
+        mpfr_const_log2(logTwo, MPFR_RNDN);
+        for (int i = 0; i < LogCentres; ++i) {
+            mpfr_init2(logOfCentre[i], GammaBits);
+            mpfr_set_d(logOfCentre[i], logCentre(i), MPFR_RNDN);
+            mpfr_log(logOfCentre[i], logOfCentre[i], MPFR_RNDN);
+        }
+        for (int k = 0; k < LogTerms; ++k) {
+            mpfr_init2(oddReciprocals[k], GammaBits);
+            mpfr_set_ui(oddReciprocals[k], 1, MPFR_RNDN);
+            mpfr_div_ui(oddReciprocals[k], oddReciprocals[k], 2 * k + 1, MPFR_RNDN);
+        }
         mpfr_init2(pi, GammaBits);
         mpfr_const_pi(pi, MPFR_RNDN);
         mpfr_init2(halfLogTwoPi, GammaBits);
@@ -262,6 +286,13 @@ struct GammaConstants {
         for (mpfr_ptr v : powersOfTen) {
             mpfr_clear(v);
         }
+        for (mpfr_ptr v : logOfCentre) {
+            mpfr_clear(v);
+        }
+        for (mpfr_ptr v : oddReciprocals) {
+            mpfr_clear(v);
+        }
+        mpfr_clear(logTwo);
         mpfr_clear(halfLogTwoPi);
         mpfr_clear(pi);
     }
@@ -381,12 +412,34 @@ void gammaBySeries(mpfr_ptr out, GammaScratch& s) {
     polynomial(out, gammaConstants().series[piece], orvane::detail::WideGammaSeriesTerms, s.t);
 }
 
+// ln w into `out` for w ≥ 1, by w = 2^e·r and ln r = ln c + 2 atanh((r − c) ÷ (r + c)) about
+// the centre c nearest r: a third of the cost of MPFR's logarithm, which proves its rounding.
+// Uses s.q, s.t and s.u.
+void logarithm(mpfr_ptr out, mpfr_srcptr w, GammaScratch& s) {
+    const GammaConstants& c = gammaConstants();
+    const mpfr_exp_t e = mpfr_get_exp(w) - 1;
+    mpfr_mul_2si(s.q, w, -e, MPFR_RNDN);
+    const int i = std::clamp(static_cast<int>((mpfr_get_d(s.q, MPFR_RNDZ) - 1) * LogCentres), 0,
+                             LogCentres - 1);
+    // r − c is exact: both are in [1, 2) and c has 6 bits after the point.
+    mpfr_sub_d(s.t, s.q, logCentre(i), MPFR_RNDN);
+    mpfr_add_d(s.u, s.q, logCentre(i), MPFR_RNDN);
+    mpfr_div(s.q, s.t, s.u, MPFR_RNDN);
+    mpfr_sqr(s.t, s.q, MPFR_RNDN);
+    polynomial(out, c.oddReciprocals, LogTerms, s.t);
+    mpfr_mul(out, out, s.q, MPFR_RNDN);
+    mpfr_mul_2ui(out, out, 1, MPFR_RNDN);
+    mpfr_add(out, out, c.logOfCentre[i], MPFR_RNDN);
+    mpfr_mul_si(s.t, c.logTwo, e, MPFR_RNDN);
+    mpfr_add(out, out, s.t, MPFR_RNDN);
+}
+
 // Γ(s.f + m) into `out`, for s.f in [0, 1) and a whole m ≥ 40, by Stirling's series.
 void gammaByStirling(mpfr_ptr out, GammaScratch& s, long m) {
     const GammaConstants& c = gammaConstants();
     mpfr_add_si(s.w, s.f, m, MPFR_RNDN);
     // ln Γ(w) = (w − ½) ln w − w + ½ ln 2π + Σ B₂ₖ ÷ (2k(2k − 1) w^(2k−1))
-    mpfr_log(s.l, s.w, MPFR_RNDN);
+    logarithm(s.l, s.w, s);
     mpfr_sub_d(s.t, s.w, 0.5, MPFR_RNDN);
     mpfr_mul(s.l, s.l, s.t, MPFR_RNDN);
     mpfr_sub(s.l, s.l, s.w, MPFR_RNDN);

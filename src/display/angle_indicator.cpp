@@ -1,9 +1,5 @@
 #include "display/angle_indicator.h"
 
-#include <QPainter>
-
-#include <cmath>
-
 namespace orvane {
 
 std::string_view angleUnitText(AngleUnit unit) {
@@ -41,10 +37,7 @@ QString qs(std::string_view text) {
 } // namespace
 
 AngleUnitLabel::AngleUnitLabel(const QFont& font, const QColor& color, QWidget* parent)
-    : QLabel(parent)
-    , color_(color) {
-    setFont(font);
-    setAttribute(Qt::WA_TransparentForMouseEvents);
+    : CornerLabel(font, color, parent) {
     takeUnit(unit_);
 }
 
@@ -56,18 +49,8 @@ void AngleUnitLabel::setUnit(AngleUnit unit) {
 
 void AngleUnitLabel::takeUnit(AngleUnit unit) {
     unit_ = unit;
-    const QString text = qs(angleUnitText(unit));
-    setText(text);
+    setCornerText(qs(angleUnitText(unit)));
     setAccessibleName(qs(angleUnitSpoken(unit)));
-    drawn_ = DrawnText::of(text, font());
-    resize(static_cast<int>(std::ceil(drawn_.size.width())),
-           static_cast<int>(std::ceil(drawn_.size.height())));
-}
-
-void AngleUnitLabel::paintEvent(QPaintEvent*) {
-    QPainter painter(this);
-    painter.setPen(color_);
-    drawText(painter, drawn_, QPointF(0, 0));
 }
 
 } // namespace detail

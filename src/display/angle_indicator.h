@@ -1,9 +1,7 @@
 #pragma once
 
-#include "display/drawn_text.h"
+#include "display/corner_label.h"
 #include "engine/scientific.h"
-
-#include <QLabel>
 
 #include <string_view>
 
@@ -16,27 +14,20 @@ std::string_view angleUnitSpoken(AngleUnit unit);
 
 namespace detail {
 
-// The corner's unit: a static text to accessibility clients, named by angleUnitSpoken(). It
-// lies over level 1's row and is drawn again whenever that row is, that is on nearly every key,
-// so it draws glyphs laid out once per unit rather than laying its text out on each paint.
-class AngleUnitLabel : public QLabel {
+// The corner's unit, named for accessibility clients by angleUnitSpoken().
+class AngleUnitLabel : public CornerLabel {
 public:
-    // Dim and small, in `font` and `color`, transparent to the mouse.
+    // Dim and small, in `font` and `color`.
     AngleUnitLabel(const QFont& font, const QColor& color, QWidget* parent);
 
     // Shows `unit` and takes its size; does nothing when it is already shown.
     void setUnit(AngleUnit unit);
     AngleUnit unit() const noexcept { return unit_; }
 
-protected:
-    void paintEvent(QPaintEvent* event) override;
-
 private:
     void takeUnit(AngleUnit unit);
 
     AngleUnit unit_ = AngleUnit::degrees;
-    DrawnText drawn_;
-    QColor color_;
 };
 
 } // namespace detail

@@ -1,6 +1,7 @@
 #include "display/stack_display.h"
 
 #include "display/angle_indicator.h"
+#include "display/corner_label.h"
 #include "display/panel_row_view.h"
 #include "display/stack_scroll.h"
 
@@ -36,15 +37,10 @@ StackDisplay::StackDisplay(QWidget* parent)
                 [this, place] { onRowDoubleClicked(place); });
     }
 
-    depth_ = new QLabel(this);
-    QFont small = depth_->font();
+    // Double clicks in the corners go through to the rows below.
+    QFont small = font();
     small.setPixelSize(panel::DepthFontSize);
-    depth_->setFont(small);
-    QPalette dim = depth_->palette();
-    dim.setColor(QPalette::WindowText, QColor::fromRgba(panel::Grey));
-    depth_->setPalette(dim);
-    // Double clicks go through to the row below.
-    depth_->setAttribute(Qt::WA_TransparentForMouseEvents);
+    depth_ = new detail::CornerLabel(small, QColor::fromRgba(panel::Grey), this);
     depth_->move(panel::SideMargin, panel::DepthTop);
     depth_->hide();
 
@@ -116,6 +112,10 @@ AngleUnit StackDisplay::angleUnit() const noexcept {
     return angle_->unit();
 }
 
+QLabel* StackDisplay::depthLabel() const noexcept {
+    return depth_;
+}
+
 QLabel* StackDisplay::angleLabel() const noexcept {
     return angle_;
 }
@@ -145,10 +145,9 @@ void StackDisplay::refreshDepth() {
     const QString depth = QString::fromStdString(
         depthText(stack_.size(), entering_, static_cast<std::size_t>(rowCount_)));
     if (depth != depth_->text()) {
-        depth_->setText(depth);
+        depth_->setCornerText(depth);
         depth_->setAccessibleName(
             depth.isEmpty() ? QString() : QStringLiteral("Stack depth: %1").arg(stack_.size()));
-        depth_->adjustSize();
         depth_->setVisible(!depth.isEmpty());
         depth_->raise();
     }

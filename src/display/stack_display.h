@@ -21,6 +21,7 @@ namespace orvane {
 
 namespace detail {
 class AngleUnitLabel;
+class CornerLabel;
 class PanelRowView;
 } // namespace detail
 
@@ -103,7 +104,7 @@ public:
     // Whether the place shows the "copied" notice. Precondition: place < PlaceCount.
     bool isCopied(std::size_t place) const { return places_[place].copied; }
     // The corner's depth notice (hidden while every level is on screen).
-    QLabel* depthLabel() const noexcept { return depth_; }
+    QLabel* depthLabel() const noexcept;
     // The corner's angle unit.
     QLabel* angleLabel() const noexcept;
 
@@ -142,7 +143,7 @@ private:
     PanelRows rows_{};
     std::array<Place, PlaceCount> places_{};
     std::array<detail::PanelRowView*, PlaceCount> views_{};
-    QLabel* depth_ = nullptr;
+    detail::CornerLabel* depth_ = nullptr;
     ValueStack stack_;
     NumberStyle style_;
     bool entering_ = false;

@@ -140,6 +140,7 @@ private slots:
     void depthShowsWhenLevelsAreHidden();
     void angleUnitInTheBottomCorner_data();
     void angleUnitInTheBottomCorner();
+    void cornersShowTheirNewTexts();
     void fewerRowsKeepTheBottomOnes_data();
     void fewerRowsKeepTheBottomOnes();
     void wideValueStaysInItsColumn();
@@ -743,6 +744,25 @@ void TestStackDisplay::angleUnitInTheBottomCorner() {
     display_->setRowCount(2);
     QTRY_COMPARE(label->geometry().bottom(), at.bottom() - 2 * panel::RowHeight);
     QVERIFY(display_->rect().contains(label->geometry()));
+}
+
+// The corners keep what they drew between paints; a new depth or unit must not show the old.
+void TestStackDisplay::cornersShowTheirNewTexts() {
+    setDepth(6);
+    display_->setAngleUnit(AngleUnit::degrees);
+    grabbed();
+    setDepth(7);
+    display_->setAngleUnit(AngleUnit::gradians);
+
+    StackDisplay fresh;
+    fresh.resize(display_->size());
+    QList<double> levels;
+    for (int level = 1; level <= 7; ++level) {
+        levels << 10.0 * level;
+    }
+    fresh.setInputs(makeStack(levels), "", false, {-1, false});
+    fresh.setAngleUnit(AngleUnit::gradians);
+    QCOMPARE(grabbed(), fresh.grab().toImage().convertToFormat(QImage::Format_ARGB32));
 }
 
 void TestStackDisplay::fewerRowsKeepTheBottomOnes_data() {

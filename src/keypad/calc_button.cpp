@@ -172,13 +172,13 @@ QFont CalcButton::makeLabelFont() const {
 }
 
 QSizeF CalcButton::labelSize() const {
-    QStaticText measured(text());
-    measured.setTextFormat(Qt::PlainText);
-    measured.prepare(QTransform(), makeLabelFont());
-    return measured.size();
+    if (labelDirty_) {
+        prepareLabel();
+    }
+    return labelText_.size();
 }
 
-void CalcButton::prepareLabel() {
+void CalcButton::prepareLabel() const {
     labelFont_ = makeLabelFont();
     labelText_.setText(text());
     labelText_.setTextFormat(Qt::PlainText);

@@ -74,7 +74,6 @@ public:
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
     // The label's line as it is drawn (its advance by ascent plus descent), in logical pixels.
-    // Measured on each call: for layout, never for painting.
     QSizeF labelSize() const;
 
 signals:
@@ -100,17 +99,17 @@ private:
     void applyToolTip();
     QRectF faceRect() const;
     QFont makeLabelFont() const;
-    void prepareLabel();
+    void prepareLabel() const;
     // The label centred on the face at `face`, in its current colour.
     void paintLabel(QPainter& painter, const QRectF& face) const;
 
     detail::BtnDef def_;
     detail::KeyFlags flags_;
     std::string memoryText_;
-    // The label laid out once per definition or font, not on every paint.
-    QFont labelFont_;
-    QStaticText labelText_;
-    bool labelDirty_ = true;
+    // The label laid out once per definition or font, for the grid's measure and every paint.
+    mutable QFont labelFont_;
+    mutable QStaticText labelText_;
+    mutable bool labelDirty_ = true;
     double lightness_ = 0.0;
     std::uint32_t pageColor_ = 0;
     // The shared image last drawn (shadow and face, or the whole key on its page), and what

@@ -4,6 +4,8 @@
 #include "keypad/key_shortcuts.h"
 
 #include <cctype>
+#include <functional>
+#include <map>
 
 namespace orvane::detail {
 
@@ -43,25 +45,41 @@ std::string_view logicalKeyName(LogicalKey key) noexcept {
     return {};
 }
 
+namespace {
+
+// Every printable ASCII character the keyboard can type, then every logical key (`other` is
+// the enum's last value), each through the mapping: what maps is what the tooltip says. The
+// first key found for a label names it. Made once, as every key's tooltip asks.
+const std::map<std::string_view, std::string, std::less<>>& keyboardKeyNames() {
+    static const auto names = [] {
+        std::map<std::string_view, std::string, std::less<>> found;
+        KeyEventRecord event;
+        for (char c = '!'; c <= '~'; ++c) {
+            event.text.assign(1, c);
+            if (const auto label = keyToLabel(event)) {
+                // Letter keys are engraved in upper case.
+                found.try_emplace(*label, 1,
+                                  static_cast<char>(std::toupper(static_cast<unsigned char>(c))));
+            }
+        }
+        event.text.clear();
+        for (int i = 0; i < static_cast<int>(LogicalKey::other); ++i) {
+            event.key = static_cast<LogicalKey>(i);
+            if (const auto label = keyToLabel(event)) {
+                found.try_emplace(*label, logicalKeyName(event.key));
+            }
+        }
+        return found;
+    }();
+    return names;
+}
+
+} // namespace
+
 std::string keyboardKeyName(std::string_view label) {
-    // Every printable ASCII character the keyboard can type, then every logical key (`other`
-    // is the enum's last value), each through the mapping: what maps is what the tooltip says.
-    KeyEventRecord event;
-    for (char c = '!'; c <= '~'; ++c) {
-        event.text.assign(1, c);
-        if (keyToLabel(event) == label) {
-            // Letter keys are engraved in upper case.
-            return std::string(1, static_cast<char>(std::toupper(static_cast<unsigned char>(c))));
-        }
-    }
-    event.text.clear();
-    for (int i = 0; i < static_cast<int>(LogicalKey::other); ++i) {
-        event.key = static_cast<LogicalKey>(i);
-        if (keyToLabel(event) == label) {
-            return std::string(logicalKeyName(event.key));
-        }
-    }
-    return {};
+    const auto& names = keyboardKeyNames();
+    const auto found = names.find(label);
+    return found != names.end() ? found->second : std::string();
 }
 
 namespace {

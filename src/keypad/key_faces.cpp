@@ -123,11 +123,11 @@ QPixmap keyTile(QSize size, const Placement& place, std::uint32_t faceColor,
                             .arg(size.width())
                             .arg(size.height())
                             .arg(pageColor, 8, 16, QLatin1Char('0'));
-    // Not kept: the tile holds it, and keys on a page never draw it alone.
-    const QPixmap base = keyBase(place.face, faceColor, dpr, false);
     return cachedPixmap(key, QSizeF(size), dpr, [&](QPainter& p) {
         p.fillRect(QRectF(QPointF(0, 0), QSizeF(size)), argb(pageColor));
-        p.drawPixmap(place.at, base);
+        // Drawn only for a tile not made yet, and not kept: the tile holds it, and keys on a
+        // page never draw it alone.
+        p.drawPixmap(place.at, keyBase(place.face, faceColor, dpr, false));
     });
 }
 

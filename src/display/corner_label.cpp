@@ -11,7 +11,8 @@ CornerLabel::CornerLabel(const QFont& font, const QColor& color, QWidget* parent
     , color_(color) {
     setFont(font);
     setAttribute(Qt::WA_TransparentForMouseEvents);
-    drawn_ = DrawnText::of(QString(), font);
+    // Nothing to lay out yet: a layout here would load the font before the window is mapped.
+    drawn_ = DrawnText{QString(), font, {}, QSizeF()};
 }
 
 void CornerLabel::setCornerText(const QString& text) {

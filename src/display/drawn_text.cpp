@@ -98,6 +98,19 @@ const GlyphFont& glyphFont(const QFont& font) {
             return f;
         }
     }
+    // A long value shrinks the value font: the same face at another size comes from the raw
+    // font already made, without a new trip through the font database and fontconfig, which
+    // cost the first key that shrank to each size about a millisecond.
+    for (const GlyphFont& f : fonts) {
+        QFont resized = f.font;
+        resized.setPixelSize(font.pixelSize());
+        if (font.pixelSize() > 0 && resized == font && f.raw.isValid()) {
+            GlyphFont derived{font, f.raw, f.usable};
+            derived.raw.setPixelSize(font.pixelSize());
+            fonts.push_back(std::move(derived));
+            return fonts.back();
+        }
+    }
     GlyphFont f{font, QRawFont::fromFont(font), false};
     f.usable = f.raw.isValid() && QFontInfo(font).fixedPitch() && font.letterSpacing() == 0 &&
                font.wordSpacing() == 0;

@@ -37,9 +37,9 @@ StackDisplay::StackDisplay(QWidget* parent)
                 [this, place] { onRowDoubleClicked(place); });
     }
 
-    // Double clicks in the corners go through to the rows below.
     QFont small = font();
     small.setPixelSize(panel::DepthFontSize);
+    // Double clicks in the corner go through to the row below.
     depth_ = new detail::CornerLabel(small, QColor::fromRgba(panel::Grey), this);
     depth_->move(panel::SideMargin, panel::DepthTop);
     depth_->hide();

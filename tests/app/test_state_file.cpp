@@ -365,7 +365,7 @@ void TestStateFile::damagedTextReadsAsNothing_data() {
     QVERIFY(parseStateText(goodDecimal));
     for (const char* value : {"1.5x", "+1.5", "1.5e", "0x1p3", "nan(1)", "Infinity", "1,5", "."}) {
         QTest::newRow(qPrintable(QStringLiteral("decimal %1").arg(value)))
-            << replacedIn(goodDecimal, "\n1.5\n", "\n" + std::string(value) + "\n");
+            << replacedIn(goodDecimal, "\n1.5\n", std::string("\n").append(value).append("\n"));
     }
     QTest::newRow("decimal beyond the longest exact text")
         << replacedIn(goodDecimal, "\n1.5\n", "\n0." + std::string(70, '0') + "15\n");

@@ -58,7 +58,7 @@ int main() {
         const int k = std::uniform_int_distribution<int>(1, 60)(generator);
         const int places = std::uniform_int_distribution<int>(1, 32)(generator);
         const std::string step = (i % 2 == 1 ? "-1e-" : "1e-") + std::to_string(places);
-        print(dec::add(*dec::parseTyped("-" + std::to_string(k)), *dec::parseTyped(step)));
+        print(dec::add(*dec::parseTyped(std::to_string(-k)), *dec::parseTyped(step)));
     }
     // Near the negative whole numbers and −½, where a factor or the sine nears zero, near the
     // start of the series at 39 and 40, and past the overflow near 2125.

@@ -172,13 +172,14 @@ QFont CalcButton::makeLabelFont() const {
 }
 
 QSizeF CalcButton::labelSize() const {
-    if (labelDirty_) {
-        prepareLabel();
-    }
+    prepareLabel();
     return labelText_.size();
 }
 
 void CalcButton::prepareLabel() const {
+    if (!labelDirty_) {
+        return;
+    }
     labelFont_ = makeLabelFont();
     labelText_.setText(text());
     labelText_.setTextFormat(Qt::PlainText);
@@ -199,9 +200,7 @@ void CalcButton::paintEvent(QPaintEvent*) {
     if (face.width() <= 0 || face.height() <= 0) {
         return;
     }
-    if (labelDirty_) {
-        prepareLabel();
-    }
+    prepareLabel();
     QPainter painter(this);
     // A key that refuses taps is disabled as a widget, so it never shows touch feedback.
     const bool pressed = isEnabled() && isDown();

@@ -99,6 +99,7 @@ private:
     void applyToolTip();
     QRectF faceRect() const;
     QFont makeLabelFont() const;
+    // Lays the label out again when its text or font changed since the last time.
     void prepareLabel() const;
     // The label centred on the face at `face`, in its current colour.
     void paintLabel(QPainter& painter, const QRectF& face) const;

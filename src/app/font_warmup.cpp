@@ -1,6 +1,12 @@
 #include "app/font_warmup.h"
 
+#include "display/drawn_text.h"
+#include "engine/key_table.h"
+
+#include <QFont>
 #include <QFontDatabase>
+#include <QFontMetricsF>
+#include <QString>
 #include <QStringList>
 
 #ifdef ORVANE_HAVE_FONTCONFIG
@@ -17,6 +23,18 @@ FontWarmup::FontWarmup() {
         FcInit();
         if (ready.get()) {
             QFontDatabase::families();
+            // The first font of a family that the list knows only by an alias ("Sans Serif",
+            // "monospace") makes the toolkit ask fontconfig for the family's fallbacks, once per
+            // script (the key labels have Greek ones: "π", "Δ%"), and it keeps them
+            // process-wide: asked for here, the window's first fonts find them. The font
+            // engines made on the way stay with this thread.
+            QString labels;
+            for (const keys::KeyDef& key : keys::Table) {
+                labels +=
+                    QString::fromUtf8(key.label.data(), static_cast<qsizetype>(key.label.size()));
+            }
+            QFontMetricsF(QFont()).horizontalAdvance(labels);
+            QFontMetricsF(detail::rowFont(RowFont::Value)).height();
         }
     });
 #endif

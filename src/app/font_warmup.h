@@ -9,8 +9,8 @@ namespace orvane {
 // the window is built and mapped, so that the first frame finds them read instead of reading
 // them itself: fontconfig's configuration (its XML, about a third of the work before the first
 // frame) from the very start, then, once the application object exists, the toolkit's list of
-// font families. Both are process-wide and guarded by locks of their own. Does nothing where Qt
-// does not use fontconfig.
+// font families and the fallbacks of the families the window draws in. All of it is
+// process-wide and guarded by locks of its own. Does nothing where Qt does not use fontconfig.
 class FontWarmup {
 public:
     FontWarmup();

@@ -33,6 +33,16 @@ constexpr QSize MinimumSize(280, 480);
 // Room shown around a key scrolled into view, for its focus ring.
 constexpr int FocusMargin = 4;
 
+// The toolkit's scroll area caps its hint at a multiple of its font's height, which loads a
+// font the window never draws in, on the way to the first frame. The window's sizes are set
+// explicitly, so the hint is the screen's own.
+class ScreenScroll : public QScrollArea {
+public:
+    using QScrollArea::QScrollArea;
+
+    QSize sizeHint() const override { return widget() != nullptr ? widget()->sizeHint() : QSize(); }
+};
+
 } // namespace
 
 OrvaneApp::OrvaneApp(QWidget* parent)
@@ -82,7 +92,7 @@ OrvaneApp::OrvaneApp(QWidget* parent)
         themeMode_, [this](ThemeSetting mode) { onThemeModeChanged(mode); }, haptics_.get(), this);
     // Where the window is smaller than the screen's least size (a small screen, a large scale
     // factor) the screen scrolls rather than losing keys; at any larger size it fills the window.
-    auto* scroll = new QScrollArea(this);
+    auto* scroll = new ScreenScroll(this);
     scroll->setFrameShape(QFrame::NoFrame);
     // No tab stop of its own: Tab goes from key to key as before.
     scroll->setFocusPolicy(Qt::NoFocus);

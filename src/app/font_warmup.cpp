@@ -9,6 +9,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <string>
+
 #ifdef ORVANE_HAVE_FONTCONFIG
 #include <fontconfig/fontconfig.h>
 #endif
@@ -28,12 +30,11 @@ FontWarmup::FontWarmup() {
             // script (the key labels have Greek ones: "π", "Δ%"), and it keeps them
             // process-wide: asked for here, the window's first fonts find them. The font
             // engines made on the way stay with this thread.
-            QString labels;
+            std::string labels;
             for (const keys::KeyDef& key : keys::Table) {
-                labels +=
-                    QString::fromUtf8(key.label.data(), static_cast<qsizetype>(key.label.size()));
+                labels += key.label;
             }
-            QFontMetricsF(QFont()).horizontalAdvance(labels);
+            QFontMetricsF(QFont()).horizontalAdvance(QString::fromStdString(labels));
             QFontMetricsF(detail::rowFont(RowFont::Value)).height();
         }
     });

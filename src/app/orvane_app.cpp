@@ -8,7 +8,9 @@
 #include "app/shared_store.h"
 #include "app/system_appearance.h"
 #include "app/window_placement.h"
+#include "keypad/calc_button.h"
 #include "keypad/haptics.h"
+#include "keypad/key_faces.h"
 
 #include <QAction>
 #include <QApplication>
@@ -16,11 +18,15 @@
 #include <QCoreApplication>
 #include <QGuiApplication>
 #include <QLocale>
+#include <QResizeEvent>
 #include <QScreen>
 #include <QScrollArea>
 #include <QToolTip>
 #include <QVBoxLayout>
 #include <QVariantAnimation>
+
+#include <utility>
+#include <vector>
 
 namespace orvane {
 
@@ -74,8 +80,11 @@ OrvaneApp::OrvaneApp(QWidget* parent)
 
     // The stored settings load once the first frame is on screen, so that they never compete
     // with it. If the window goes first, the hold goes with the wait.
-    new FirstFrameWait(this,
-                       [hold = std::make_shared<SharedLoadHold>()]() mutable { hold.reset(); });
+    new FirstFrameWait(this, [this, hold = std::make_shared<SharedLoadHold>()]() mutable {
+        hold.reset();
+        firstFrameShown_ = true;
+        keyTiles_.reset();
+    });
     PreferencesStore::obtainShared(this, [this](PreferencesStore& store) {
         restoreGeometry(store);
         placedGeometry_ = geometry();
@@ -148,6 +157,35 @@ void OrvaneApp::restoreGeometry(const PreferencesStore& store) {
     const QRect stored{int(*x), int(*y), int(*width), int(*height)};
     if (const auto placed = placeWindow(stored, minimumSize(), screens)) {
         setGeometry(*placed);
+    }
+}
+
+void OrvaneApp::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    drawKeyTilesAhead();
+}
+
+void OrvaneApp::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    // A size given on the command line, or by the window manager, comes after the show.
+    drawKeyTilesAhead();
+}
+
+void OrvaneApp::drawKeyTilesAhead() {
+    if (firstFrameShown_ || !isVisible()) {
+        return;
+    }
+    std::vector<detail::TileLook> tiles;
+    for (const CalcButton* key : findChildren<CalcButton*>()) {
+        if (key->isVisibleTo(this)) {
+            if (const auto tile = key->nextTile()) {
+                tiles.push_back(*tile);
+            }
+        }
+    }
+    keyTiles_.reset();
+    if (!tiles.empty()) {
+        keyTiles_ = std::make_unique<detail::KeyTileBatch>(tiles);
     }
 }
 

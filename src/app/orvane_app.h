@@ -16,6 +16,9 @@ class CalculatorScreen;
 class PreferencesStore;
 class Haptics;
 class SystemAppearance;
+namespace detail {
+class KeyTileBatch;
+}
 
 // The app root and its window: owns the theme setting, the two themes and the animated
 // change between them, and shows the calculator screen as its only content. The window
@@ -42,6 +45,10 @@ public:
 protected:
     // Remembers where the user put the window, for the next start.
     void closeEvent(QCloseEvent* event) override;
+    // Until the first frame is on screen, the keys' images for it are drawn on a second thread
+    // as soon as the window is laid out: at the show, and again at each resize before that frame.
+    void showEvent(QShowEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
 
 private:
     // Puts the window where it was last closed, on a screen that exists now.
@@ -61,6 +68,10 @@ private:
     QRect placedGeometry_;
     std::unique_ptr<Haptics> haptics_;
     CalculatorScreen* screen_ = nullptr;
+    void drawKeyTilesAhead();
+    bool firstFrameShown_ = false;
+    // The keys' images for the first frame, kept until it is on screen.
+    std::unique_ptr<detail::KeyTileBatch> keyTiles_;
 };
 
 } // namespace orvane

@@ -163,6 +163,28 @@ QRectF CalcButton::faceRect() const {
     return QRectF(rect()).adjusted(m, m, -m, -m);
 }
 
+std::optional<detail::TileLook> CalcButton::tileFor(const QTransform& device) const {
+    const qreal dpr = devicePixelRatioF();
+    const QRectF face = faceRect();
+    // On a page, and with the key's corner on a whole device pixel, the page, shadow and face
+    // come as one opaque image: copied, not blended over a page painted first.
+    const bool whole = dpr == std::floor(dpr) && device.dx() == std::floor(device.dx()) &&
+                       device.dy() == std::floor(device.dy());
+    if (pageColor_ == 0 || !whole || face.width() <= 0 || face.height() <= 0 ||
+        (lightness_ != 0.0 && lightness_ != 1.0)) {
+        return std::nullopt;
+    }
+    return detail::TileLook{size(), detail::placement(device, face), shownBgColor(), pageColor_,
+                            dpr};
+}
+
+std::optional<detail::TileLook> CalcButton::nextTile() const {
+    // How the window's backing store maps the key: its offset in the window, scaled to pixels.
+    const qreal dpr = devicePixelRatioF();
+    const QPointF offset = QPointF(mapTo(window(), QPoint(0, 0))) * dpr;
+    return tileFor(QTransform(dpr, 0, 0, dpr, offset.x(), offset.y()));
+}
+
 QFont CalcButton::makeLabelFont() const {
     QFont f = font();
     f.setPixelSize(static_cast<int>(std::lround(detail::fontSize(def_.label))));
@@ -213,19 +235,15 @@ void CalcButton::paintEvent(QPaintEvent*) {
     const qreal dpr = devicePixelRatioF();
     if (settled) {
         const QTransform device = painter.deviceTransform();
-        const detail::Placement place = detail::placement(device, face);
-        const std::uint32_t color = shownBgColor();
-        // On a page, and with the key's corner on a whole device pixel, the page, shadow and
-        // face come as one opaque image: copied, not blended over a page painted first.
-        const bool tile = pageColor_ != 0 && dpr == std::floor(dpr) &&
-                          device.dx() == std::floor(device.dx()) &&
-                          device.dy() == std::floor(device.dy());
+        const std::optional<detail::TileLook> look = tileFor(device);
+        const bool tile = look.has_value();
+        const detail::Placement place = tile ? look->place : detail::placement(device, face);
+        const std::uint32_t color = tile ? look->faceColor : shownBgColor();
         // The shared image's name is built only when the key's look or place changes.
         const Base wanted{place.face, size(), color, tile ? pageColor_ : 0u, dpr, {}};
         if (base_.pixmap.isNull() || !base_.sameAs(wanted)) {
             base_ = wanted;
-            base_.pixmap = tile ? detail::keyTile(size(), place, color, pageColor_, dpr)
-                                : detail::keyBase(place.face, color, dpr);
+            base_.pixmap = tile ? detail::keyTile(*look) : detail::keyBase(place.face, color, dpr);
         }
         if (tile) {
             painter.drawPixmap(QPointF(0, 0), base_.pixmap);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "keypad/key_faces.h"
 #include "keypad/key_rules.h"
 
 #include <QAbstractButton>
@@ -11,11 +12,13 @@
 #include <QStaticText>
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
 class QPainter;
 class QTimer;
+class QTransform;
 class QVariantAnimation;
 
 namespace orvane {
@@ -75,6 +78,10 @@ public:
     QSize minimumSizeHint() const override;
     // The label's line as it is drawn (its advance by ascent plus descent), in logical pixels.
     QSizeF labelSize() const;
+    // The image of the whole key on its page that its next paint draws, from its place in its
+    // window as laid out now; none where it draws the key otherwise (no page, a corner between
+    // device pixels, a theme change under way).
+    std::optional<detail::TileLook> nextTile() const;
 
 signals:
     // After the haptic request, on every accepted tap; the label is the key's own.
@@ -98,6 +105,8 @@ private:
     void applyDescription();
     void applyToolTip();
     QRectF faceRect() const;
+    // The tile drawn by a paint with this device transform, if it draws one.
+    std::optional<detail::TileLook> tileFor(const QTransform& device) const;
     QFont makeLabelFont() const;
     // Lays the label out again when its text or font changed since the last time.
     void prepareLabel() const;

@@ -27,7 +27,8 @@ QColor argb(std::uint32_t color) {
 }
 
 // `paint` drawn, antialiased, into a clear image of `logical` size at the given pixel ratio.
-QPixmap paintedPixmap(QSizeF logical, qreal dpr, const std::function<void(QPainter&)>& paint) {
+// Touches nothing shared, so tiles can be drawn on any thread.
+QImage paintedImage(QSizeF logical, qreal dpr, const std::function<void(QPainter&)>& paint) {
     QImage image(std::max(1, static_cast<int>(std::ceil(logical.width() * dpr))),
                  std::max(1, static_cast<int>(std::ceil(logical.height() * dpr))),
                  QImage::Format_ARGB32_Premultiplied);
@@ -38,17 +39,16 @@ QPixmap paintedPixmap(QSizeF logical, qreal dpr, const std::function<void(QPaint
         painter.setRenderHint(QPainter::Antialiasing);
         paint(painter);
     }
-    return QPixmap::fromImage(std::move(image));
+    return image;
 }
 
 // A piece of a key drawn once per cache key and then reused from QPixmapCache.
-QPixmap cachedPixmap(const QString& key, QSizeF logical, qreal dpr,
-                     const std::function<void(QPainter&)>& paint) {
+QPixmap cachedPixmap(const QString& key, const std::function<QImage()>& draw) {
     QPixmap pixmap;
     if (QPixmapCache::find(key, &pixmap)) {
         return pixmap;
     }
-    pixmap = paintedPixmap(logical, dpr, paint);
+    pixmap = QPixmap::fromImage(draw());
     QPixmapCache::insert(key, pixmap);
     return pixmap;
 }
@@ -64,11 +64,11 @@ QString pieceKey(const char* piece, QSizeF face, std::uint32_t color, qreal dpr)
 
 // The face's shadow: nested rounded rectangles whose alphas add up to a falloff away from
 // the face.
-QPixmap shadowPixmap(QSizeF face, std::uint32_t color, qreal dpr) {
+QImage shadowImage(QSizeF face, qreal dpr) {
     const QSizeF logical(face.width() + 2 * ShadowSpread, face.height() + 2 * ShadowSpread);
-    return cachedPixmap(pieceKey("shadow", face, color, dpr), logical, dpr, [&](QPainter& p) {
+    return paintedImage(logical, dpr, [&](QPainter& p) {
         p.setPen(Qt::NoPen);
-        QColor layer = argb(color);
+        QColor layer = argb(ShadowColor);
         layer.setAlphaF(layer.alphaF() * ShadowStrength / ShadowLayers);
         p.setBrush(layer);
         const QRectF base(QPointF(ShadowSpread, ShadowSpread), face);
@@ -79,6 +79,41 @@ QPixmap shadowPixmap(QSizeF face, std::uint32_t color, qreal dpr) {
         }
     });
 }
+
+// The shadow image, shared by keys of one face size.
+QImage sharedShadow(QSizeF face, qreal dpr) {
+    return cachedPixmap(pieceKey("shadow", face, ShadowColor, dpr),
+                        [&] { return shadowImage(face, dpr); })
+        .toImage();
+}
+
+void drawBase(QPainter& p, const QRectF& face, const QPainterPath& facePath,
+              std::uint32_t faceColor, const QImage& shadow) {
+    p.setRenderHint(QPainter::Antialiasing);
+    p.drawImage(face.topLeft() - QPointF(ShadowSpread, ShadowSpread - ShadowOffsetY), shadow);
+    p.fillPath(facePath, argb(faceColor));
+}
+
+QImage baseImage(const QRectF& face, std::uint32_t faceColor, qreal dpr, const QImage& shadow) {
+    const QSizeF logical(face.right() + ShadowSpread, face.bottom() + ShadowSpread + ShadowOffsetY);
+    return paintedImage(logical, dpr, [&](QPainter& p) {
+        QPainterPath facePath;
+        facePath.addRoundedRect(face, FaceRadius, FaceRadius);
+        drawBase(p, face, facePath, faceColor, shadow);
+    });
+}
+
+QImage tileImage(const TileLook& look, const QImage& shadow) {
+    return paintedImage(QSizeF(look.size), look.dpr, [&](QPainter& p) {
+        p.fillRect(QRectF(QPointF(0, 0), QSizeF(look.size)), argb(look.pageColor));
+        // Drawn only for a tile not made yet, and not kept: the tile holds it, and keys on a
+        // page never draw it alone.
+        p.drawImage(look.place.at, baseImage(look.place.face, look.faceColor, look.dpr, shadow));
+    });
+}
+
+// The batch keyTile() takes tiles from; GUI thread only.
+KeyTileBatch* currentBatch = nullptr;
 
 } // namespace
 
@@ -91,44 +126,114 @@ Placement placement(const QTransform& device, const QRectF& face) {
 
 void drawKeyBase(QPainter& p, const QRectF& face, const QPainterPath& facePath,
                  std::uint32_t faceColor, qreal dpr) {
-    p.setRenderHint(QPainter::Antialiasing);
-    p.drawPixmap(face.topLeft() - QPointF(ShadowSpread, ShadowSpread - ShadowOffsetY),
-                 shadowPixmap(face.size(), ShadowColor, dpr));
-    p.fillPath(facePath, argb(faceColor));
+    drawBase(p, face, facePath, faceColor, sharedShadow(face.size(), dpr));
 }
 
 QPixmap keyBase(const QRectF& face, std::uint32_t faceColor, qreal dpr, bool keep) {
-    const QSizeF logical(face.right() + ShadowSpread, face.bottom() + ShadowSpread + ShadowOffsetY);
-    const auto paint = [&](QPainter& p) {
-        QPainterPath facePath;
-        facePath.addRoundedRect(face, FaceRadius, FaceRadius);
-        drawKeyBase(p, face, facePath, faceColor, dpr);
-    };
     if (!keep) {
-        return paintedPixmap(logical, dpr, paint);
+        return QPixmap::fromImage(baseImage(face, faceColor, dpr, sharedShadow(face.size(), dpr)));
     }
     const QString key = pieceKey("face", face.size(), faceColor, dpr) +
                         QStringLiteral("-%1-%2").arg(face.x()).arg(face.y());
-    return cachedPixmap(key, logical, dpr, paint);
+    return cachedPixmap(
+        key, [&] { return baseImage(face, faceColor, dpr, sharedShadow(face.size(), dpr)); });
 }
 
-QPixmap keyTile(QSize size, const Placement& place, std::uint32_t faceColor,
-                std::uint32_t pageColor, qreal dpr) {
-    const QString key = pieceKey("tile", place.face.size(), faceColor, dpr) +
+QPixmap keyTile(const TileLook& look) {
+    const QString key = pieceKey("tile", look.place.face.size(), look.faceColor, look.dpr) +
                         QStringLiteral("-%1-%2-%3-%4-%5x%6-%7")
-                            .arg(place.face.x())
-                            .arg(place.face.y())
-                            .arg(place.at.x())
-                            .arg(place.at.y())
-                            .arg(size.width())
-                            .arg(size.height())
-                            .arg(pageColor, 8, 16, QLatin1Char('0'));
-    return cachedPixmap(key, QSizeF(size), dpr, [&](QPainter& p) {
-        p.fillRect(QRectF(QPointF(0, 0), QSizeF(size)), argb(pageColor));
-        // Drawn only for a tile not made yet, and not kept: the tile holds it, and keys on a
-        // page never draw it alone.
-        p.drawPixmap(place.at, keyBase(place.face, faceColor, dpr, false));
+                            .arg(look.place.face.x())
+                            .arg(look.place.face.y())
+                            .arg(look.place.at.x())
+                            .arg(look.place.at.y())
+                            .arg(look.size.width())
+                            .arg(look.size.height())
+                            .arg(look.pageColor, 8, 16, QLatin1Char('0'));
+    return cachedPixmap(key, [&] {
+        QImage drawn = currentBatch != nullptr ? currentBatch->take(look) : QImage();
+        return !drawn.isNull() ? drawn
+                               : tileImage(look, sharedShadow(look.place.face.size(), look.dpr));
     });
+}
+
+KeyTileBatch::KeyTileBatch(const std::vector<TileLook>& looks) {
+    for (const TileLook& look : looks) {
+        if (std::none_of(slots_.begin(), slots_.end(),
+                         [&](const Slot& slot) { return slot.look == look; })) {
+            slots_.push_back({look, State::waiting, {}});
+        }
+    }
+    currentBatch = this;
+    thread_ = std::thread([this] { run(); });
+}
+
+KeyTileBatch::~KeyTileBatch() {
+    if (currentBatch == this) {
+        currentBatch = nullptr;
+    }
+    {
+        // Tiles not begun yet are no longer wanted.
+        const std::lock_guard lock(mutex_);
+        for (Slot& slot : slots_) {
+            if (slot.state == State::waiting) {
+                slot.state = State::taken;
+            }
+        }
+    }
+    finish();
+}
+
+void KeyTileBatch::finish() {
+    if (thread_.joinable()) {
+        thread_.join();
+    }
+}
+
+void KeyTileBatch::run() {
+    // Shadows of one face size are alike; the shared cache is the GUI thread's alone.
+    std::vector<std::pair<QSizeF, QImage>> shadows;
+    // From the last key on, while the first frame's paint starts from the first.
+    for (auto slot = slots_.rbegin(); slot != slots_.rend(); ++slot) {
+        std::unique_lock lock(mutex_);
+        if (slot->state != State::waiting) {
+            continue;
+        }
+        slot->state = State::drawing;
+        const TileLook look = slot->look;
+        lock.unlock();
+        const QSizeF face = look.place.face.size();
+        auto shadow = std::find_if(shadows.begin(), shadows.end(),
+                                   [&](const auto& known) { return known.first == face; });
+        if (shadow == shadows.end()) {
+            shadows.emplace_back(face, shadowImage(face, look.dpr));
+            shadow = std::prev(shadows.end());
+        }
+        QImage image = tileImage(look, shadow->second);
+        lock.lock();
+        slot->image = std::move(image);
+        slot->state = State::drawn;
+        drawn_.notify_all();
+    }
+}
+
+QImage KeyTileBatch::take(const TileLook& look) {
+    std::unique_lock lock(mutex_);
+    const auto slot = std::find_if(slots_.begin(), slots_.end(), [&](const Slot& s) {
+        return s.look == look && s.state != State::taken;
+    });
+    if (slot == slots_.end()) {
+        return {};
+    }
+    drawn_.wait(lock, [&] { return slot->state != State::drawing; });
+    const bool ready = slot->state == State::drawn;
+    slot->state = State::taken;
+    return ready ? std::move(slot->image) : QImage();
+}
+
+int KeyTileBatch::untaken() const {
+    const std::lock_guard lock(mutex_);
+    return static_cast<int>(std::count_if(
+        slots_.begin(), slots_.end(), [](const Slot& slot) { return slot.state != State::taken; }));
 }
 
 } // namespace orvane::detail

@@ -5,6 +5,7 @@
 #include "recording_haptics.h"
 
 #include <QAccessible>
+#include <QPixmapCache>
 #include <QtTest>
 
 #include <cmath>
@@ -55,6 +56,8 @@ private slots:
     void faceEdgesOnWholePixels();
     void keysOnAPageMatchKeysOverIt_data();
     void keysOnAPageMatchKeysOverIt();
+    void tilesDrawnAheadMatchTilesDrawnAtPaint_data();
+    void tilesDrawnAheadMatchTilesDrawnAtPaint();
 
 private:
     // Every repaint asked for so far has happened.
@@ -374,6 +377,72 @@ void TestCalcButton::faceEdgesOnWholePixels() {
         QCOMPARE(hex(image.pixel(image.width() - 1 - x, y)), hex(face));
         QVERIFY(image.pixel(x - 1, y) != face);
     }
+}
+
+void TestCalcButton::tilesDrawnAheadMatchTilesDrawnAtPaint_data() {
+    QTest::addColumn<bool>("finishFirst");
+    QTest::newRow("all drawn before the paint") << true;
+    QTest::newRow("drawn beside the paint") << false;
+}
+
+void TestCalcButton::tilesDrawnAheadMatchTilesDrawnAtPaint() {
+    // The tiles a window's keys announce before their first paint are the ones that paint asks
+    // for, wherever the keys sit in the window, and drawn on the batch's thread they give the
+    // pixels the keys draw themselves.
+    QFETCH(bool, finishFirst);
+    constexpr QRgb Page = 0xFF121417;
+    struct Key {
+        detail::BtnDef def;
+        KeyFlags flags;
+        double lightness;
+        QRect at;
+    };
+    const std::vector<Key> keys = {
+        {{k::Digit7, BtnStyle::number}, {}, 0.0, {0, 0, 90, 60}},
+        {{k::Digit8, BtnStyle::number}, {}, 0.0, {90, 0, 90, 60}}, // alike: one tile for both
+        {{k::Backspace, BtnStyle::action}, {.disabled = true}, 0.0, {3, 61, 71, 45}},
+        {{k::Add, BtnStyle::operator_}, {}, 1.0, {75, 63, 63, 47}},
+        {{k::M4, BtnStyle::memory}, {}, 0.4, {140, 61, 64, 48}}, // mid theme change: no tile
+    };
+    const auto makeWindow = [&](QWidget& window) {
+        window.resize(210, 115);
+        QPalette palette = window.palette();
+        palette.setColor(QPalette::Window, QColor::fromRgba(Page));
+        window.setPalette(palette);
+        window.setAutoFillBackground(true);
+        for (const Key& key : keys) {
+            auto* button = new CalcButton(&window);
+            button->setDefinition(key.def);
+            button->setFlags(key.flags);
+            button->setLightness(key.lightness);
+            button->setPageColor(Page);
+            button->setGeometry(key.at);
+        }
+    };
+    QWidget plain;
+    makeWindow(plain);
+    const QImage expected = plain.grab().toImage();
+
+    QPixmapCache::clear();
+    QWidget ahead;
+    makeWindow(ahead);
+    std::vector<detail::TileLook> tiles;
+    for (const CalcButton* key : ahead.findChildren<CalcButton*>()) {
+        if (const auto tile = key->nextTile()) {
+            tiles.push_back(*tile);
+        }
+    }
+    if (tiles.empty()) {
+        QSKIP("no key draws a whole tile at this pixel ratio");
+    }
+    QCOMPARE(tiles.size(), keys.size() - 1);
+    detail::KeyTileBatch batch(tiles);
+    QCOMPARE(batch.untaken(), 3);
+    if (finishFirst) {
+        batch.finish();
+    }
+    QCOMPARE(ahead.grab().toImage(), expected);
+    QCOMPARE(batch.untaken(), 0);
 }
 
 QTEST_MAIN(TestCalcButton)

@@ -4,12 +4,14 @@
 # Wayland clients of sway on wlroots' headless backend. Runs are interleaved (bare, Orvane,
 # bare, Orvane, ...) and medians are printed with their ratios.
 #
-#   bench/ui_bench.sh [-w] [-f] [-k kept-values] [-m binary|decimal] [-b build-dir] [-n runs]
+#   bench/ui_bench.sh [-w] [-f] [-S] [-k kept-values] [-m binary|decimal] [-b build-dir] [-n runs]
 #                     [-r key-groups] [-t theme-changes] [-s scale-factor] [-a name=orvane-binary]...
 #
 # -f starts every window 800x640 (-qwindowgeometry), so Orvane starts with its function panel
 # shown, and ends half of the key groups with a function key (q, w, i, l, g: √x, x², 1/x, ln,
 # log; y: yˣ) in place of an operator.
+# -S times the start-up alone: no keys, no runs for the peak memory and no theme frames, so that
+# a hundred runs, enough to see a change of a few percent, take minutes.
 # -w measures on Wayland with bench/wlperf (frames as sway presents them) in place of
 # bench/xperf (frames as the X server's damage reports them); windows float at their own size.
 # -s runs every program at that QT_SCALE_FACTOR (the screen grows with it, so the window fits).
@@ -35,11 +37,13 @@ wayland=0
 functions=0
 kept=0
 model=""
-usage="usage: $0 [-w] [-f] [-k kept-values] [-m binary|decimal] [-b build-dir] [-n runs] [-r key-groups] [-t theme-changes] [-s scale-factor] [-a name=orvane-binary]..."
-while getopts "wfk:m:b:n:r:t:s:a:" opt; do
+startsOnly=0
+usage="usage: $0 [-w] [-f] [-S] [-k kept-values] [-m binary|decimal] [-b build-dir] [-n runs] [-r key-groups] [-t theme-changes] [-s scale-factor] [-a name=orvane-binary]..."
+while getopts "wfSk:m:b:n:r:t:s:a:" opt; do
   case "$opt" in
     w) wayland=1 ;;
     f) functions=1 ;;
+    S) startsOnly=1 ;;
     k) kept="$OPTARG" ;;
     m)
       case "$OPTARG" in
@@ -64,6 +68,10 @@ done
 for other in "${others[@]}"; do
   [ -x "$other" ] || { echo "$0: not a program: $other" >&2; exit 2; }
 done
+if [ "$startsOnly" = 1 ]; then
+  keyGroups=0
+  themeChanges=0
+fi
 
 # shellcheck source-path=SCRIPTDIR/.. source=scripts/deps.sh
 source "$root/scripts/deps.sh"
@@ -220,11 +228,13 @@ for i in $(seq "$runs"); do
     p=$(((i + k) % count))
     runStart "${names[$p]}" "${programs[$p]}" "$i"
   done
-  runMemory bare "$bare" "$i"
-  for k in $(seq 0 $((count - 1))); do
-    p=$(((i + k) % count))
-    runMemory "${names[$p]}" "${programs[$p]}" "$i"
-  done
+  if [ "$startsOnly" = 0 ]; then
+    runMemory bare "$bare" "$i"
+    for k in $(seq 0 $((count - 1))); do
+      p=$(((i + k) % count))
+      runMemory "${names[$p]}" "${programs[$p]}" "$i"
+    done
+  fi
   printf '\rrun %d/%d' "$i" "$runs" >&2
 done
 echo >&2
@@ -268,16 +278,23 @@ echo
 read -r bareStart _ _ < <(series bare first_frame_us | stats)
 read -r bareCpu _ _ < <(series bare first_frame_cpu_us | stats)
 read -r bareRss _ _ < <(series bare rss_kb | stats)
-printf '%-14s %26s %26s %26s\n' "median of runs" "start-up to first frame" "  CPU time used by then" \
-  "peak resident memory"
+if [ "$startsOnly" = 1 ]; then
+  printf '%-14s %26s %26s\n' "median of runs" "start-up to first frame" "  CPU time used by then"
+else
+  printf '%-14s %26s %26s %26s\n' "median of runs" "start-up to first frame" \
+    "  CPU time used by then" "peak resident memory"
+fi
 for name in bare "${names[@]}"; do
   read -r start _ _ < <(series "$name" first_frame_us | stats)
   read -r cpu _ _ < <(series "$name" first_frame_cpu_us | stats)
-  read -r rss _ _ < <(series "$name" rss_kb | stats)
-  printf '%-14s %12.1f ms (%5.2fx) %12.1f ms (%5.2fx) %12.1f MB (%5.2fx)\n' "$(label "$name")" \
+  printf '%-14s %12.1f ms (%5.2fx) %12.1f ms (%5.2fx)' "$(label "$name")" \
     "$(calc "$start / 1000")" "$(calc "$start / $bareStart")" \
-    "$(calc "$cpu / 1000")" "$(calc "$cpu / $bareCpu")" \
-    "$(calc "$rss / 1024")" "$(calc "$rss / $bareRss")"
+    "$(calc "$cpu / 1000")" "$(calc "$cpu / $bareCpu")"
+  if [ "$startsOnly" = 0 ]; then
+    read -r rss _ _ < <(series "$name" rss_kb | stats)
+    printf ' %12.1f MB (%5.2fx)' "$(calc "$rss / 1024")" "$(calc "$rss / $bareRss")"
+  fi
+  echo
 done
 
 if [ "$keyGroups" -gt 0 ]; then

@@ -190,8 +190,14 @@ void KeyTileBatch::finish() {
 }
 
 void KeyTileBatch::run() {
-    // Shadows of one face size are alike; the shared cache is the GUI thread's alone.
-    std::vector<std::pair<QSizeF, QImage>> shadows;
+    // Shadows of one face size and pixel ratio are alike; the shared cache is the GUI thread's
+    // alone.
+    struct Shadow {
+        QSizeF face;
+        qreal dpr;
+        QImage image;
+    };
+    std::vector<Shadow> shadows;
     // From the last key on, while the first frame's paint starts from the first.
     for (auto slot = slots_.rbegin(); slot != slots_.rend(); ++slot) {
         std::unique_lock lock(mutex_);
@@ -202,13 +208,14 @@ void KeyTileBatch::run() {
         const TileLook look = slot->look;
         lock.unlock();
         const QSizeF face = look.place.face.size();
-        auto shadow = std::find_if(shadows.begin(), shadows.end(),
-                                   [&](const auto& known) { return known.first == face; });
+        auto shadow = std::find_if(shadows.begin(), shadows.end(), [&](const Shadow& known) {
+            return known.face == face && known.dpr == look.dpr;
+        });
         if (shadow == shadows.end()) {
-            shadows.emplace_back(face, shadowImage(face, look.dpr));
+            shadows.push_back({face, look.dpr, shadowImage(face, look.dpr)});
             shadow = std::prev(shadows.end());
         }
-        QImage image = tileImage(look, shadow->second);
+        QImage image = tileImage(look, shadow->image);
         lock.lock();
         slot->image = std::move(image);
         slot->state = State::drawn;

@@ -4,6 +4,7 @@
 #include <QFontInfo>
 #include <QPainter>
 #include <QRawFont>
+#include <QStringList>
 #include <QTextLayout>
 #include <QTextOption>
 
@@ -127,13 +128,24 @@ LabelTexts*& labelTextsSlot() {
     return texts;
 }
 
+QString& monospaceFamily() {
+    static QString family;
+    return family;
+}
+
 } // namespace
+
+void setMonospaceFamily(const QString& family) {
+    monospaceFamily() = family;
+}
 
 QFont rowFont(RowFont font) {
     const FontSpec wanted = fontSpec(font);
     QFont result;
     if (wanted.monospace) {
-        result.setFamily(QStringLiteral("monospace"));
+        const QString generic = QStringLiteral("monospace");
+        const QString& found = monospaceFamily();
+        result.setFamilies(found.isEmpty() ? QStringList{generic} : QStringList{found, generic});
         result.setStyleHint(QFont::Monospace);
     }
     result.setPixelSize(wanted.pixelSize);

@@ -18,6 +18,12 @@ namespace orvane::detail {
 // The font of one RowFont, built from fontSpec().
 QFont rowFont(RowFont font);
 
+// The installed family that the generic "monospace" stands for, where the start has found it:
+// row fonts name it before the generic name, so that the toolkit finds the family at once
+// instead of asking the system for the generic name's fallbacks. Set before the first font is
+// made, on the UI thread.
+void setMonospaceFamily(const QString& family);
+
 // A text as it is drawn in a font, as glyph runs placed from its top left (glyph by glyph where
 // the font allows, else as a text layout places them) and the size it takes; made once per
 // change, drawn on every paint.

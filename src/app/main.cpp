@@ -1,3 +1,4 @@
+#include "app/bus_warmup.h"
 #include "app/clipboard_reader.h"
 #include "app/font_warmup.h"
 #include "app/orvane_app.h"
@@ -33,8 +34,10 @@ int main(int argc, char* argv[]) {
                    stderr);
         return 1;
     }
-    // Starts reading the fonts at once, beside the connection to the display.
+    // Starts reading the fonts and connecting to the session bus at once, beside the
+    // connection to the display.
     orvane::FontWarmup fonts;
+    const orvane::BusWarmup bus;
     QApplication::setStyle(QStringLiteral("Fusion"));
     QApplication app(argc, argv);
     fonts.applicationReady();

@@ -54,6 +54,8 @@ private:
     // Puts the window where it was last closed, on a screen that exists now.
     void restoreGeometry(const PreferencesStore& store);
     void applyTheme();
+    // Asks the shown keys for their first frame's tiles and has a batch draw them.
+    void drawKeyTilesAhead();
     void setLightness(double t);
 
     ThemeSetting themeMode_ = ThemeSetting::dark;
@@ -68,7 +70,6 @@ private:
     QRect placedGeometry_;
     std::unique_ptr<Haptics> haptics_;
     CalculatorScreen* screen_ = nullptr;
-    void drawKeyTilesAhead();
     bool firstFrameShown_ = false;
     // The keys' images for the first frame, kept until it is on screen.
     std::unique_ptr<detail::KeyTileBatch> keyTiles_;

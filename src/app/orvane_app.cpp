@@ -25,7 +25,6 @@
 #include <QVBoxLayout>
 #include <QVariantAnimation>
 
-#include <utility>
 #include <vector>
 
 namespace orvane {

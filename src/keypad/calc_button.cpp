@@ -163,9 +163,8 @@ QRectF CalcButton::faceRect() const {
     return QRectF(rect()).adjusted(m, m, -m, -m);
 }
 
-std::optional<detail::TileLook> CalcButton::tileFor(const QTransform& device) const {
-    const qreal dpr = devicePixelRatioF();
-    const QRectF face = faceRect();
+std::optional<detail::TileLook> CalcButton::tileFor(const QTransform& device, const QRectF& face,
+                                                    qreal dpr) const {
     // On a page, and with the key's corner on a whole device pixel, the page, shadow and face
     // come as one opaque image: copied, not blended over a page painted first.
     const bool whole = dpr == std::floor(dpr) && device.dx() == std::floor(device.dx()) &&
@@ -182,7 +181,7 @@ std::optional<detail::TileLook> CalcButton::nextTile() const {
     // How the window's backing store maps the key: its offset in the window, scaled to pixels.
     const qreal dpr = devicePixelRatioF();
     const QPointF offset = QPointF(mapTo(window(), QPoint(0, 0))) * dpr;
-    return tileFor(QTransform(dpr, 0, 0, dpr, offset.x(), offset.y()));
+    return tileFor(QTransform(dpr, 0, 0, dpr, offset.x(), offset.y()), faceRect(), dpr);
 }
 
 QFont CalcButton::makeLabelFont() const {
@@ -235,7 +234,7 @@ void CalcButton::paintEvent(QPaintEvent*) {
     const qreal dpr = devicePixelRatioF();
     if (settled) {
         const QTransform device = painter.deviceTransform();
-        const std::optional<detail::TileLook> look = tileFor(device);
+        const std::optional<detail::TileLook> look = tileFor(device, face, dpr);
         const bool tile = look.has_value();
         const detail::Placement place = tile ? look->place : detail::placement(device, face);
         const std::uint32_t color = tile ? look->faceColor : shownBgColor();

@@ -105,8 +105,10 @@ private:
     void applyDescription();
     void applyToolTip();
     QRectF faceRect() const;
-    // The tile drawn by a paint with this device transform, if it draws one.
-    std::optional<detail::TileLook> tileFor(const QTransform& device) const;
+    // The tile drawn by a paint with this device transform, face and pixel ratio, if it draws
+    // one.
+    std::optional<detail::TileLook> tileFor(const QTransform& device, const QRectF& face,
+                                            qreal dpr) const;
     QFont makeLabelFont() const;
     // Lays the label out again when its text or font changed since the last time.
     void prepareLabel() const;

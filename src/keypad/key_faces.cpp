@@ -129,10 +129,7 @@ void drawKeyBase(QPainter& p, const QRectF& face, const QPainterPath& facePath,
     drawBase(p, face, facePath, faceColor, sharedShadow(face.size(), dpr));
 }
 
-QPixmap keyBase(const QRectF& face, std::uint32_t faceColor, qreal dpr, bool keep) {
-    if (!keep) {
-        return QPixmap::fromImage(baseImage(face, faceColor, dpr, sharedShadow(face.size(), dpr)));
-    }
+QPixmap keyBase(const QRectF& face, std::uint32_t faceColor, qreal dpr) {
     const QString key = pieceKey("face", face.size(), faceColor, dpr) +
                         QStringLiteral("-%1-%2").arg(face.x()).arg(face.y());
     return cachedPixmap(

@@ -45,10 +45,9 @@ Placement placement(const QTransform& device, const QRectF& face);
 void drawKeyBase(QPainter& p, const QRectF& face, const QPainterPath& facePath,
                  std::uint32_t faceColor, qreal dpr);
 
-// Shadow and face of a key in a settled theme, the face at `face` in the image; kept (unless
-// told not to) in the shared cache, where keys of one size, place on the pixel grid and colour
-// share it.
-QPixmap keyBase(const QRectF& face, std::uint32_t faceColor, qreal dpr, bool keep = true);
+// Shadow and face of a key in a settled theme, the face at `face` in the image; kept in the
+// shared cache, where keys of one size, place on the pixel grid and colour share it.
+QPixmap keyBase(const QRectF& face, std::uint32_t faceColor, qreal dpr);
 
 // A whole key of `size` on its page: the page's colour, then the shadow and face as keyBase()
 // draws them at `place`; shared by keys alike, as keyBase() is.
